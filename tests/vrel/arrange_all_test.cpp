@@ -1,0 +1,133 @@
+// The whole input-to-output pass, in memory, with block boundaries placed everywhere.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "arrange.hpp"
+
+namespace vrel {
+namespace {
+
+struct Outcome {
+  std::string output;
+  std::optional<InputError> fault;
+};
+
+Outcome run(const std::string& input, std::size_t block = Reader::kDefaultBlock,
+            std::size_t chunk = SIZE_MAX) {
+  MemorySource source(input, chunk);
+  StringSink sink;
+  auto fault = arrange_all(source, sink, block);
+  return {sink.text, fault};
+}
+
+// Every block size from 1 to past the length of a line, and reads shorter than a block.
+const std::vector<std::pair<std::size_t, std::size_t>> kSplits = [] {
+  std::vector<std::pair<std::size_t, std::size_t>> splits;
+  for (std::size_t block = 1; block <= 80; ++block) splits.emplace_back(block, SIZE_MAX);
+  splits.emplace_back(4096, 3);
+  splits.emplace_back(Reader::kDefaultBlock, SIZE_MAX);
+  return splits;
+}();
+
+TEST(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
+  const std::vector<std::string> layouts = {
+      "2\n5 1 9 3 7 2 8 4 6\n2 -3 7 2 2 1 0 9 -5\n",
+      "2 5 1 9 3 7 2 8 4 6 2 -3 7 2 2 1 0 9 -5",
+      "2\r\n5\r\n1\r\n9\r\n3\r\n7\r\n2\r\n8\r\n4\r\n6\r\n2 -3 7\t2 2 1 0 9 -5\r\n",
+      "\v\f 2 \t+5 01 9 3 7 2 8 4 006\n\n+2 -3 7 2 2 1 0 9 -000005 trailing",
+  };
+  for (const std::string& input : layouts) {
+    for (const auto& [block, chunk] : kSplits) {
+      SCOPED_TRACE("input [" + input + "], block " + std::to_string(block));
+      const Outcome outcome = run(input, block, chunk);
+      EXPECT_FALSE(outcome.fault);
+      EXPECT_EQ(outcome.output, "4 2 3 1 5 9 7 8 6 \n-5 0 1 -3 2 7 2 2 9 \n");
+    }
+  }
+}
+
+TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
+  const std::string first = "5 1 9 3 7 2 8 4 6\n";
+  const std::string first_line = "4 2 3 1 5 9 7 8 6 \n";
+  const struct {
+    std::string input;
+    std::string output;
+    Position where;
+    std::string message;
+  } cases[] = {
+      {"", "", {1, 1}, "expected a group count, found end of input"},
+      {"  \n\t ", "", {2, 3}, "expected a group count, found end of input"},
+      {"x3\n", "", {1, 1}, "expected a group count, found \"x3\""},
+      {"-1\n" + first, "", {1, 1}, "expected a group count from 0 to 2147483647, found \"-1\""},
+      {"2147483648\n", "", {1, 1},
+       "expected a group count from 0 to 2147483647, found \"2147483648\""},
+      {"2\n" + first + "1 2 3", first_line, {3, 6}, "group 2: expected an integer, found end of input"},
+      {"2\n" + first + "1 2 3 x 5", first_line, {3, 7}, "group 2: expected an integer, found \"x\""},
+      {"2\n" + first + "1 2 3 4 5 6 7 8 2147483648", first_line, {3, 17},
+       "group 2: expected an integer from -2147483648 to 2147483647, found \"2147483648\""},
+      {"2\n" + first + "1 -2147483649", first_line, {3, 3},
+       "group 2: expected an integer from -2147483648 to 2147483647, found \"-2147483649\""},
+      {"1\n5 1 9 3 7 2 8 4 6x", first_line, {0, 0}, ""},
+      {"2\n1 2 3 4 5 6 7 8 9x", "1 2 3 4 5 6 7 8 9 \n", {2, 18},
+       "group 2: expected an integer, found \"x\""},
+      {"1\n1 2 3 - 4 5 6 7 8 9", "", {2, 7}, "group 1: expected an integer, found \"-\""},
+      {"2000000000\n" + first, first_line, {3, 1},
+       "group 2: expected an integer, found end of input"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [block, chunk] : kSplits) {
+      SCOPED_TRACE("input [" + c.input + "], block " + std::to_string(block));
+      const Outcome outcome = run(c.input, block, chunk);
+      EXPECT_EQ(outcome.output, c.output);
+      ASSERT_EQ(outcome.fault.has_value(), !c.message.empty());
+      if (outcome.fault) {
+        EXPECT_EQ(outcome.fault->where, c.where);
+        EXPECT_EQ(outcome.fault->message, c.message);
+      }
+    }
+  }
+}
+
+TEST(ArrangeAll, UnreadValuesAreNeverMadeUp) {
+  // A count larger than the groups present gives the lines of the groups present, no more.
+  const Outcome outcome = run("3\n1 2 3 4 5 6 7 8 9\n");
+  EXPECT_EQ(outcome.output, "1 2 3 4 5 6 7 8 9 \n");
+  ASSERT_TRUE(outcome.fault);
+  EXPECT_EQ(outcome.fault->message, "group 2: expected an integer, found end of input");
+}
+
+TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
+  struct FailingSource final : Source {
+    std::size_t read(std::span<char>) override { throw SystemError{"in", EIO}; }
+  } failing_source;
+  StringSink sink;
+  EXPECT_THROW(arrange_all(failing_source, sink), SystemError);
+
+  struct FullSink final : Sink {
+    void write(std::span<const char>) override { throw SystemError{"out", ENOSPC}; }
+  } full_sink;
+  MemorySource source("1 1 2 3 4 5 6 7 8 9");
+  EXPECT_THROW(arrange_all(source, full_sink), SystemError);
+}
+
+TEST(ArrangeAll, WritesOutputLargerThanItsBuffer) {
+  // Enough groups to flush the line buffer several times, with values of every length.
+  std::string input = "300000\n";
+  std::string expected;
+  for (int g = 0; g < 300000; ++g) {
+    const auto v = static_cast<std::int32_t>(std::int64_t{g} * 7919 % 2000000000 - 1000000000);
+    input += std::to_string(v) + " 1 2 3 4 5 6 7 " + std::to_string(-v) + "\n";
+    const Group group = {v, 1, 2, 3, 4, 5, 6, 7, -v};
+    for (const auto i : arrange(group)) expected += std::to_string(group[i]) + ' ';
+    expected += '\n';
+  }
+  const Outcome outcome = run(input, 1000);
+  EXPECT_FALSE(outcome.fault);
+  EXPECT_TRUE(outcome.output == expected);  // a diff of megabytes would take too long
+}
+
+}  // namespace
+}  // namespace vrel

@@ -1,0 +1,171 @@
+// A randomized comparison with a small, independent model of the rules, on generated
+// inputs both valid and broken, with every kind of white space and many block sizes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "arrange.hpp"
+
+namespace vrel {
+namespace {
+
+struct Expected {
+  std::string output;
+  std::string fault;  // "LINE:COL: message", or empty
+};
+
+// The rules written as plainly as possible: split the text into tokens by hand, convert with
+// the standard library, and arrange with two filtered copies.
+Expected model(const std::string& text) {
+  Expected result;
+  std::size_t at = 0;
+  const auto where = [&](std::size_t offset) {
+    const std::size_t line = 1 + std::count(text.begin(), text.begin() + offset, '\n');
+    const std::size_t newline = text.rfind('\n', offset == 0 ? 0 : offset - 1);
+    const std::size_t column =
+        (newline == std::string::npos || newline >= offset) ? offset + 1 : offset - newline;
+    return std::to_string(line) + ":" + std::to_string(column) + ": ";
+  };
+  // Reads one token; returns false and sets the fault when there is no integer in range.
+  const auto next = [&](long long low, const std::string& context, const std::string& expected,
+                        long long& value) {
+    at = text.find_first_not_of(" \t\n\v\f\r", at);
+    if (at == std::string::npos) at = text.size();
+    const std::size_t start = at;
+    std::size_t digits = start + (start < text.size() && (text[start] == '+' || text[start] == '-'));
+    std::size_t end = digits;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    std::string shown;
+    if (end == digits) {
+      const std::size_t word = text.find_first_of(" \t\n\v\f\r", start);
+      shown = text.substr(start, (word == std::string::npos ? text.size() : word) - start);
+    } else {
+      shown = text.substr(start, end - start);
+    }
+    std::string found = "end of input";
+    if (!shown.empty()) {
+      found = '"';
+      for (const char c : shown.substr(0, 24)) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
+        found += std::isprint(static_cast<unsigned char>(c)) == 0 ? hex
+                 : c == '"' || c == '\\'                       ? std::string("\\") + c
+                                                               : std::string(1, c);
+      }
+      found.append(shown.size() > 24 ? "...\"" : "\"");
+    }
+    if (end == digits) {
+      result.fault = where(start) + context + "expected " + expected + ", found " + found;
+      return false;
+    }
+    const std::string number = text.substr(digits, end - digits);
+    const std::size_t first = std::min(number.find_first_not_of('0'), number.size());
+    const std::string significant = number.substr(first);
+    const bool negative = text[start] == '-';
+    value = significant.size() > 12 ? 999999999999LL : std::stoll("0" + significant);
+    if (negative) value = -value;
+    at = end;
+    if (value < low || value > 2147483647LL) {
+      const std::string range = low == 0 ? " from 0 to 2147483647" : " from -2147483648 to 2147483647";
+      result.fault = where(start) + context + "expected " + expected + range + ", found " + found;
+      return false;
+    }
+    return true;
+  };
+
+  long long count = 0;
+  if (!next(0, "", "a group count", count)) return result;
+  for (long long group = 1; group <= count; ++group) {
+    std::vector<long long> values(9);
+    for (long long& v : values)
+      if (!next(-2147483648LL, "group " + std::to_string(group) + ": ", "an integer", v))
+        return result;
+    std::vector<long long> line;
+    for (int i = 8; i >= 1; --i)
+      if (values[i] < values[0]) line.push_back(values[i]);
+    line.push_back(values[0]);
+    for (int i = 1; i <= 8; ++i)
+      if (values[i] >= values[0]) line.push_back(values[i]);
+    for (const long long v : line) result.output += std::to_string(v) + " ";
+    result.output += "\n";
+  }
+  return result;
+}
+
+class Generator {
+ public:
+  explicit Generator(unsigned seed) : random_(seed) {}
+
+  std::string input() {
+    const int groups = pick(6);
+    std::string text = space() + spell(groups) + space();
+    for (int g = 0; g < groups * 9; ++g) text += value() + space();
+    // Break some inputs: cut them short, or put a bad token or a bad count in.
+    switch (pick(8)) {
+      case 0: text.resize(random_() % (text.size() + 1)); break;
+      case 1: text.insert(random_() % (text.size() + 1), bad_token()); break;
+      case 2: text = spell(-1 - pick(3)) + text.substr(text.find_first_of(" \t\n\v\f\r") == std::string::npos ? text.size() : text.find_first_of(" \t\n\v\f\r")); break;
+      case 3: text += "junk after the end"; break;
+      default: break;
+    }
+    return text;
+  }
+
+ private:
+  int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
+
+  std::string spell(long long v) {
+    std::string sign = v < 0 ? "-" : (pick(6) == 0 ? "+" : "");
+    return sign + std::string(pick(8) == 0 ? pick(25) : 0, '0') + std::to_string(v < 0 ? -v : v);
+  }
+
+  std::string value() {
+    switch (pick(10)) {
+      case 0: return spell(static_cast<std::int32_t>(random_()));
+      case 1: return spell(pick(2) ? 2147483647LL : -2147483648LL);
+      case 2: return spell(pick(2) ? 2147483648LL : -2147483649LL - pick(5));
+      default: return spell(pick(21) - 10);
+    }
+  }
+
+  std::string bad_token() {
+    static const char* const kBad[] = {"x", "-", "+", "--5", "1.5", "\xff", "0x10", "- 3"};
+    return std::string(" ") + kBad[pick(8)];
+  }
+
+  std::string space() {
+    static const char* const kSpace[] = {" ", " ", " ", "\n", "\r\n", "\t", "\v", "\f", "  \n\n"};
+    std::string s;
+    for (int n = 1 + pick(2); n > 0; --n) s += kSpace[pick(9)];
+    return s;
+  }
+
+  std::mt19937 random_;
+};
+
+TEST(Model, AgreesOnGeneratedInputs) {
+  Generator generate(20261211);
+  for (int i = 0; i < 400; ++i) {
+    const std::string input = generate.input();
+    const Expected expected = model(input);
+    for (const std::size_t block : {std::size_t{1} + i % 13, std::size_t{Reader::kDefaultBlock}}) {
+      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" + input + "]");
+      MemorySource source(input);
+      StringSink sink;
+      const auto fault = arrange_all(source, sink, block);
+      EXPECT_EQ(sink.text, expected.output);
+      const std::string got = fault ? std::to_string(fault->where.line) + ":" +
+                                          std::to_string(fault->where.column) + ": " + fault->message
+                                    : "";
+      EXPECT_EQ(got, expected.fault);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vrel

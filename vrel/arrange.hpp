@@ -1,0 +1,36 @@
+// Arranging groups of nine integers around their first value, from an input stream to an
+// output stream.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "io.hpp"
+#include "reader.hpp"
+
+namespace vrel {
+
+inline constexpr std::size_t kGroupSize = 9;
+using Group = std::array<std::int32_t, kGroupSize>;
+using Order = std::array<std::uint8_t, kGroupSize>;
+
+// The output order of a group, as positions in it: the values smaller than the pivot (the
+// first value) from last to first, then the pivot, then the other values from first to last.
+Order arrange(const Group& group);
+
+// A fault in the input: where it is, and what was expected and found there.
+struct InputError {
+  Position where;
+  std::string message;
+};
+
+// Reads a group count and that many groups, and writes one line per group: its values in
+// arranged order, each followed by a space. Stops at the first fault in the input and
+// returns it, after writing the lines of all complete groups before it; reads nothing past
+// the last group. Throws SystemError when a read or a write fails.
+std::optional<InputError> arrange_all(Source& input, Sink& output,
+                                      std::size_t block_size = Reader::kDefaultBlock);
+
+}  // namespace vrel

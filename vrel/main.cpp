@@ -1,0 +1,89 @@
+// vrel: reads a count and groups of nine integers from "vrel.in" and writes each group,
+// arranged around its first value, as one line of "vrel.out".
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "arrange.hpp"
+
+namespace {
+
+constexpr const char* kInputName = "vrel.in";
+constexpr const char* kOutputName = "vrel.out";
+
+void complain(const char* file, int code) {
+  std::fprintf(stderr, "vrel: %s: %s\n", file, std::strerror(code));
+}
+
+class FileSource final : public vrel::Source {
+ public:
+  explicit FileSource(std::FILE* file) : file_(file) {}
+  std::size_t read(std::span<char> buffer) override {
+    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file_);
+    if (n == 0 && std::ferror(file_)) throw vrel::SystemError{kInputName, errno};
+    return n;
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+class FileSink final : public vrel::Sink {
+ public:
+  explicit FileSink(std::FILE* file) : file_(file) {}
+  void write(std::span<const char> bytes) override {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
+      throw vrel::SystemError{kOutputName, errno};
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+// Both streams carry our own large blocks, so the C library's buffers would only add a copy.
+std::FILE* open_unbuffered(const char* name, const char* mode) {
+  std::FILE* file = std::fopen(name, mode);
+  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+}  // namespace
+
+int main() {
+  // The output file is created, or emptied, even when the input can't be read.
+  std::FILE* input = open_unbuffered(kInputName, "rb");
+  const int input_error = errno;
+  std::FILE* output = open_unbuffered(kOutputName, "wb");
+  const int output_error = errno;
+
+  bool ok = true;
+  if (input == nullptr) {
+    complain(kInputName, input_error);
+    ok = false;
+  }
+  if (output == nullptr) {
+    complain(kOutputName, output_error);
+    ok = false;
+  }
+  if (ok) {
+    try {
+      FileSource source(input);
+      FileSink sink(output);
+      if (const auto fault = vrel::arrange_all(source, sink)) {
+        std::fprintf(stderr, "vrel: %s:%llu:%llu: %s\n", kInputName,
+                     static_cast<unsigned long long>(fault->where.line),
+                     static_cast<unsigned long long>(fault->where.column), fault->message.c_str());
+        ok = false;
+      }
+    } catch (const vrel::SystemError& error) {
+      complain(error.file.c_str(), error.code);
+      ok = false;
+    }
+  }
+  if (output != nullptr && std::fclose(output) != 0) {
+    complain(kOutputName, errno);
+    ok = false;
+  }
+  if (input != nullptr) std::fclose(input);
+  return ok ? 0 : 1;
+}

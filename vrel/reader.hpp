@@ -1,0 +1,68 @@
+// A window onto the input that holds one block at a time, so memory stays constant however
+// large the input is, yet can still say on which line and column any recent byte stood.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "io.hpp"
+
+namespace vrel {
+
+// A place in the input, both 1-based; the column counts bytes.
+struct Position {
+  std::uint64_t line;
+  std::uint64_t column;
+  friend bool operator==(const Position&, const Position&) = default;
+};
+
+class Reader {
+ public:
+  static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;
+  // Bytes past end() that may be read: zero bytes, which are neither digits nor white space,
+  // so a scan of the buffer stops at end() without testing for it.
+  static constexpr std::size_t kPadding = 64;
+
+  explicit Reader(Source& source, std::size_t block_size = kDefaultBlock);
+
+  // The unread bytes of the current block.
+  const char* cursor() const { return cursor_; }
+  const char* end() const { return end_; }
+  void advance_to(const char* p) { cursor_ = p; }
+
+  // The byte at the cursor, reading the next block once this one is used up, or -1 at the
+  // end of the input.
+  int peek() { return cursor_ != end_ || refill() ? static_cast<unsigned char>(*cursor_) : -1; }
+  void advance() { ++cursor_; }
+
+  // Offset of the cursor from the start of the input.
+  std::uint64_t offset() const { return consumed_ + static_cast<std::uint64_t>(cursor_ - begin()); }
+
+  // Where `offset` stands. It must not lie ahead of the cursor, and no line end may lie
+  // between it and the cursor; the start of the token under the cursor always qualifies.
+  Position position_of(std::uint64_t offset) const;
+
+ private:
+  struct LineCount {
+    std::uint64_t lines_ended;
+    std::uint64_t line_start;  // offset of the first byte after the last line end
+  };
+
+  const char* begin() const { return buffer_.data(); }
+  bool refill();
+  // The lines ended from the start of the input up to `p` in the current block.
+  LineCount lines_before(const char* p) const;
+
+  Source& source_;
+  std::vector<char> buffer_;
+  std::size_t block_size_;
+  const char* cursor_;
+  const char* end_;
+  bool at_end_ = false;
+  // What the dropped blocks held, kept for position_of.
+  std::uint64_t consumed_ = 0;
+  LineCount dropped_{0, 0};
+};
+
+}  // namespace vrel

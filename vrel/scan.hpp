@@ -1,0 +1,45 @@
+// The reference integer scanner: reads one token the way "%d" does, a byte at a time, across
+// block boundaries, and keeps what a diagnostic needs. The fast path in arrange.cpp handles
+// the common case; this one handles every case.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "reader.hpp"
+
+namespace vrel {
+
+// The first bytes of a token, kept to show in a diagnostic.
+struct Excerpt {
+  static constexpr std::size_t kShown = 24;
+  char bytes[kShown];
+  std::size_t size = 0;
+  bool cut = false;  // the token went on past kShown bytes
+
+  void add(char c);
+  // The token quoted with C escapes, or "end of input" when there was none.
+  std::string describe() const;
+};
+
+struct Scanned {
+  bool is_integer;
+  // The value, pinned to +-kBeyondInt32 when its magnitude is larger.
+  std::int64_t value;
+  // Where the token starts, or where the input ends.
+  std::uint64_t offset;
+  // The integer token, or the run of non-white-space bytes found instead.
+  Excerpt found;
+};
+
+inline constexpr std::int64_t kBeyondInt32 = std::int64_t{1} << 32;
+
+// White space as "%d" skips it: space, tab, line feed, vertical tab, form feed, carriage return.
+constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+
+// Skips white space, then reads an optional sign and a run of decimal digits. The token ends
+// at the first byte that is not a digit, which is left unread.
+Scanned scan_int(Reader& in);
+
+}  // namespace vrel
