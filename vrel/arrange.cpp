@@ -86,7 +86,8 @@ class LineWriter {
 bool read_group_fast(Reader& in, ReadGroup& group) {
   const char* p = in.cursor();
   for (std::size_t i = 0; i < kGroupSize; ++i) {
-    while (is_space(static_cast<unsigned char>(*p))) ++p;  // stops at the padding
+    while (is_space(static_cast<unsigned char>(*p)))
+      ++p;  // stops at the padding
     const char* after = swar::parse_plain_int(p, in.end(), group.values[i]);
     if (after == nullptr) return false;
     group.text[i] = p;

@@ -18,8 +18,8 @@ Reader::Reader(Source& source, std::size_t block_size)
 }
 
 Reader::LineCount Reader::lines_before(const char* p) const {
-  const char* after_last = std::find(std::make_reverse_iterator(p),
-                                     std::make_reverse_iterator(begin()), '\n').base();
+  const char* after_last =
+      std::find(std::make_reverse_iterator(p), std::make_reverse_iterator(begin()), '\n').base();
   if (after_last == begin()) return dropped_;
   return {dropped_.lines_ended + static_cast<std::uint64_t>(std::count(begin(), after_last, '\n')),
           consumed_ + static_cast<std::uint64_t>(after_last - begin())};

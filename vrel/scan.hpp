@@ -35,8 +35,12 @@ struct Scanned {
 inline constexpr std::int64_t kBeyondInt32 = std::int64_t{1} << 32;
 
 // White space as "%d" skips it: space, tab, line feed, vertical tab, form feed, carriage return.
-constexpr bool is_space(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-constexpr bool is_digit(int c) { return c >= '0' && c <= '9'; }
+constexpr bool is_space(int c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
+constexpr bool is_digit(int c) {
+  return c >= '0' && c <= '9';
+}
 
 // Skips white space, then reads an optional sign and a run of decimal digits. The token ends
 // at the first byte that is not a digit, which is left unread.

@@ -26,7 +26,8 @@ Outcome run(const std::string& input, std::size_t block = Reader::kDefaultBlock,
 // Every block size from 1 to past the length of a line, and reads shorter than a block.
 const std::vector<std::pair<std::size_t, std::size_t>> kSplits = [] {
   std::vector<std::pair<std::size_t, std::size_t>> splits;
-  for (std::size_t block = 1; block <= 80; ++block) splits.emplace_back(block, SIZE_MAX);
+  for (std::size_t block = 1; block <= 80; ++block)
+    splits.emplace_back(block, SIZE_MAX);
   splits.emplace_back(4096, 3);
   splits.emplace_back(Reader::kDefaultBlock, SIZE_MAX);
   return splits;
@@ -62,19 +63,35 @@ TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
       {"  \n\t ", "", {2, 3}, "expected a group count, found end of input"},
       {"x3\n", "", {1, 1}, "expected a group count, found \"x3\""},
       {"-1\n" + first, "", {1, 1}, "expected a group count from 0 to 2147483647, found \"-1\""},
-      {"2147483648\n", "", {1, 1},
+      {"2147483648\n",
+       "",
+       {1, 1},
        "expected a group count from 0 to 2147483647, found \"2147483648\""},
-      {"2\n" + first + "1 2 3", first_line, {3, 6}, "group 2: expected an integer, found end of input"},
-      {"2\n" + first + "1 2 3 x 5", first_line, {3, 7}, "group 2: expected an integer, found \"x\""},
-      {"2\n" + first + "1 2 3 4 5 6 7 8 2147483648", first_line, {3, 17},
+      {"2\n" + first + "1 2 3",
+       first_line,
+       {3, 6},
+       "group 2: expected an integer, found end of input"},
+      {"2\n" + first + "1 2 3 x 5",
+       first_line,
+       {3, 7},
+       "group 2: expected an integer, found \"x\""},
+      {"2\n" + first + "1 2 3 4 5 6 7 8 2147483648",
+       first_line,
+       {3, 17},
        "group 2: expected an integer from -2147483648 to 2147483647, found \"2147483648\""},
-      {"2\n" + first + "1 -2147483649", first_line, {3, 3},
+      {"2\n" + first + "1 -2147483649",
+       first_line,
+       {3, 3},
        "group 2: expected an integer from -2147483648 to 2147483647, found \"-2147483649\""},
       {"1\n5 1 9 3 7 2 8 4 6x", first_line, {0, 0}, ""},
-      {"2\n1 2 3 4 5 6 7 8 9x", "1 2 3 4 5 6 7 8 9 \n", {2, 18},
+      {"2\n1 2 3 4 5 6 7 8 9x",
+       "1 2 3 4 5 6 7 8 9 \n",
+       {2, 18},
        "group 2: expected an integer, found \"x\""},
       {"1\n1 2 3 - 4 5 6 7 8 9", "", {2, 7}, "group 1: expected an integer, found \"-\""},
-      {"2000000000\n" + first, first_line, {3, 1},
+      {"2000000000\n" + first,
+       first_line,
+       {3, 1},
        "group 2: expected an integer, found end of input"},
   };
   for (const auto& c : cases) {
@@ -121,7 +138,8 @@ TEST(ArrangeAll, WritesOutputLargerThanItsBuffer) {
     const auto v = static_cast<std::int32_t>(std::int64_t{g} * 7919 % 2000000000 - 1000000000);
     input += std::to_string(v) + " 1 2 3 4 5 6 7 " + std::to_string(-v) + "\n";
     const Group group = {v, 1, 2, 3, 4, 5, 6, 7, -v};
-    for (const auto i : arrange(group)) expected += std::to_string(group[i]) + ' ';
+    for (const auto i : arrange(group))
+      expected += std::to_string(group[i]) + ' ';
     expected += '\n';
   }
   const Outcome outcome = run(input, 1000);

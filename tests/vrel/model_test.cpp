@@ -37,9 +37,11 @@ Expected model(const std::string& text) {
     at = text.find_first_not_of(" \t\n\v\f\r", at);
     if (at == std::string::npos) at = text.size();
     const std::size_t start = at;
-    std::size_t digits = start + (start < text.size() && (text[start] == '+' || text[start] == '-'));
+    std::size_t digits =
+        start + (start < text.size() && (text[start] == '+' || text[start] == '-'));
     std::size_t end = digits;
-    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end]))) ++end;
+    while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+      ++end;
     std::string shown;
     if (end == digits) {
       const std::size_t word = text.find_first_of(" \t\n\v\f\r", start);
@@ -54,8 +56,8 @@ Expected model(const std::string& text) {
         char hex[8];
         std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(c));
         found += std::isprint(static_cast<unsigned char>(c)) == 0 ? hex
-                 : c == '"' || c == '\\'                       ? std::string("\\") + c
-                                                               : std::string(1, c);
+                 : c == '"' || c == '\\'                          ? std::string("\\") + c
+                                                                  : std::string(1, c);
       }
       found.append(shown.size() > 24 ? "...\"" : "\"");
     }
@@ -71,7 +73,8 @@ Expected model(const std::string& text) {
     if (negative) value = -value;
     at = end;
     if (value < low || value > 2147483647LL) {
-      const std::string range = low == 0 ? " from 0 to 2147483647" : " from -2147483648 to 2147483647";
+      const std::string range =
+          low == 0 ? " from 0 to 2147483647" : " from -2147483648 to 2147483647";
       result.fault = where(start) + context + "expected " + expected + range + ", found " + found;
       return false;
     }
@@ -91,7 +94,8 @@ Expected model(const std::string& text) {
     line.push_back(values[0]);
     for (int i = 1; i <= 8; ++i)
       if (values[i] >= values[0]) line.push_back(values[i]);
-    for (const long long v : line) result.output += std::to_string(v) + " ";
+    for (const long long v : line)
+      result.output += std::to_string(v) + " ";
     result.output += "\n";
   }
   return result;
@@ -104,14 +108,27 @@ class Generator {
   std::string input() {
     const int groups = pick(6);
     std::string text = space() + spell(groups) + space();
-    for (int g = 0; g < groups * 9; ++g) text += value() + space();
+    for (int g = 0; g < groups * 9; ++g)
+      text += value() + space();
     // Break some inputs: cut them short, or put a bad token or a bad count in.
     switch (pick(8)) {
-      case 0: text.resize(random_() % (text.size() + 1)); break;
-      case 1: text.insert(random_() % (text.size() + 1), bad_token()); break;
-      case 2: text = spell(-1 - pick(3)) + text.substr(text.find_first_of(" \t\n\v\f\r") == std::string::npos ? text.size() : text.find_first_of(" \t\n\v\f\r")); break;
-      case 3: text += "junk after the end"; break;
-      default: break;
+      case 0:
+        text.resize(random_() % (text.size() + 1));
+        break;
+      case 1:
+        text.insert(random_() % (text.size() + 1), bad_token());
+        break;
+      case 2:
+        text =
+            spell(-1 - pick(3)) + text.substr(text.find_first_of(" \t\n\v\f\r") == std::string::npos
+                                                  ? text.size()
+                                                  : text.find_first_of(" \t\n\v\f\r"));
+        break;
+      case 3:
+        text += "junk after the end";
+        break;
+      default:
+        break;
     }
     return text;
   }
@@ -126,10 +143,14 @@ class Generator {
 
   std::string value() {
     switch (pick(10)) {
-      case 0: return spell(static_cast<std::int32_t>(random_()));
-      case 1: return spell(pick(2) ? 2147483647LL : -2147483648LL);
-      case 2: return spell(pick(2) ? 2147483648LL : -2147483649LL - pick(5));
-      default: return spell(pick(21) - 10);
+      case 0:
+        return spell(static_cast<std::int32_t>(random_()));
+      case 1:
+        return spell(pick(2) ? 2147483647LL : -2147483648LL);
+      case 2:
+        return spell(pick(2) ? 2147483648LL : -2147483649LL - pick(5));
+      default:
+        return spell(pick(21) - 10);
     }
   }
 
@@ -141,7 +162,8 @@ class Generator {
   std::string space() {
     static const char* const kSpace[] = {" ", " ", " ", "\n", "\r\n", "\t", "\v", "\f", "  \n\n"};
     std::string s;
-    for (int n = 1 + pick(2); n > 0; --n) s += kSpace[pick(9)];
+    for (int n = 1 + pick(2); n > 0; --n)
+      s += kSpace[pick(9)];
     return s;
   }
 
@@ -154,14 +176,16 @@ TEST(Model, AgreesOnGeneratedInputs) {
     const std::string input = generate.input();
     const Expected expected = model(input);
     for (const std::size_t block : {std::size_t{1} + i % 13, std::size_t{Reader::kDefaultBlock}}) {
-      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" + input + "]");
+      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" +
+                   input + "]");
       MemorySource source(input);
       StringSink sink;
       const auto fault = arrange_all(source, sink, block);
       EXPECT_EQ(sink.text, expected.output);
-      const std::string got = fault ? std::to_string(fault->where.line) + ":" +
-                                          std::to_string(fault->where.column) + ": " + fault->message
-                                    : "";
+      const std::string got = fault
+                                  ? std::to_string(fault->where.line) + ":" +
+                                        std::to_string(fault->where.column) + ": " + fault->message
+                                  : "";
       EXPECT_EQ(got, expected.fault);
     }
   }
