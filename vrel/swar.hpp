@@ -58,21 +58,20 @@ inline const char* parse_plain_int(const char* p, const char* end, std::int32_t&
   const bool negative = *p == '-';
   const char* digits = p + negative;
   const std::uint64_t head = load8(digits);
-  int length = leading_digits(head);
-  std::uint64_t magnitude;
-  if (length < 8) {
-    if (length == 0) return nullptr;
-    magnitude = digits_value(head, length);
-  } else {
-    const std::uint64_t tail = load8(digits + 8);
-    const int more = leading_digits(tail);
-    if (more > 2) return nullptr;
-    magnitude = digits_value(head, 8);
-    if (more > 0) magnitude = magnitude * (more == 1 ? 10 : 100) + digits_value(tail, more);
-    length += more;
-  }
-  const char* after = digits + length;
-  if (after == end || (digits[0] == '0' && (length > 1 || negative)) ||
+  const std::uint64_t tail = load8(digits + 8);
+  // Short and long numbers come in random order, so the tail is always worked out and then
+  // kept or dropped by arithmetic: a branch on the length would be mispredicted half the time.
+  const int head_length = leading_digits(head);
+  const int tail_length = leading_digits(tail) * (head_length == 8);
+  if (head_length == 0 || tail_length > 2) return nullptr;
+  const std::uint64_t first = (tail & 0xFF) - '0';
+  const std::uint64_t second = ((tail >> 8) & 0xFF) - '0';
+  const std::uint64_t tail_value = tail_length == 2 ? first * 10 + second : first * tail_length;
+  const std::uint64_t tail_scale = tail_length == 2 ? 100 : 1 + 9 * tail_length;
+  const std::uint64_t magnitude = digits_value(head, head_length) * tail_scale + tail_value;
+
+  const char* after = digits + head_length + tail_length;
+  if (after == end || (digits[0] == '0' && (after - digits > 1 || negative)) ||
       magnitude > std::uint64_t{INT32_MAX} + negative)
     return nullptr;
   value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
