@@ -1,5 +1,5 @@
-# Runs the programs on the shipped example and prints what they wrote.
-# Called by the run-example target with VREL, EXAMPLES, WORK and EMULATOR set.
+# Runs the programs on the shipped examples and prints what they wrote.
+# Called by the run-example target with VREL, LEXO, EXAMPLES, WORK and EMULATOR set.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 file(COPY_FILE "${EXAMPLES}/vrel.in" "${WORK}/vrel.in")
@@ -13,3 +13,11 @@ if(NOT status EQUAL 0)
 endif()
 file(READ "${WORK}/vrel.out" output)
 message("vrel.out:\n${output}")
+
+file(READ "${EXAMPLES}/lexo.in" input)
+execute_process(COMMAND ${EMULATOR} "${LEXO}" INPUT_FILE "${EXAMPLES}/lexo.in"
+                RESULT_VARIABLE status OUTPUT_VARIABLE output)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "lexo exited with ${status}")
+endif()
+message("lexo, given:\n${input}\nprints: ${output}")

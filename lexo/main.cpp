@@ -1,0 +1,70 @@
+// lexo: reads two words from standard input and prints how the first compares with the
+// second, byte by byte: -1, 0 or 1, with no line end.
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "words.hpp"
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Reads what standard input has ready, up to `size` bytes, without waiting for more, so the
+// answer comes as soon as the second word ends, even at a terminal. Returns 0 at the end of
+// the input and -1 on failure.
+long read_some(char* buffer, std::size_t size) {
+#ifdef _WIN32
+  return _read(0, buffer, static_cast<unsigned>(size));
+#else
+  ssize_t n;
+  do {
+    n = read(STDIN_FILENO, buffer, size);
+  } while (n < 0 && errno == EINTR);
+  return static_cast<long>(n);
+#endif
+}
+
+int complain(const char* what, int code) {
+  std::fprintf(stderr, "lexo: %s: %s\n", what, std::strerror(code));
+  return 1;
+}
+
+}  // namespace
+
+int main() {
+#ifdef SIGPIPE
+  // A reader that has gone away is a failed write to report, not a silent death.
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef _WIN32
+  // Words are bytes: no line end translation, and no end of input at a Ctrl-Z.
+  _setmode(0, _O_BINARY);
+#endif
+
+  lexo::WordReader words;
+  static char block[1 << 16];
+  for (bool done = false; !done;) {
+    const long n = read_some(block, sizeof block);
+    if (n < 0) return complain("standard input", errno);
+    if (n == 0) break;
+    done = words.feed({block, static_cast<std::size_t>(n)});
+  }
+  if (words.count() < 2) {
+    std::fprintf(stderr, "lexo: expected two words, found %s\n",
+                 words.count() == 0 ? "none" : "one");
+    return 1;
+  }
+
+  static const char* const kResults[] = {"-1", "0", "1"};
+  const char* result = kResults[lexo::compare(words.word(0), words.word(1)) + 1];
+  if (std::fputs(result, stdout) < 0 || std::fflush(stdout) != 0)
+    return complain("standard output", errno);
+  return 0;
+}

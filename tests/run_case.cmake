@@ -1,0 +1,71 @@
+# Runs PROGRAM (through EMULATOR, if set) in the fresh directory WORK and checks the results
+# against the case folder CASE:
+#   vrel.in          copied into WORK, when there is one
+#   stdin            standard input, when there is one
+#   expected.stdout  standard output byte for byte; without it, standard output must be empty
+#   expected.out     the file named OUTPUT byte for byte (line ends as the platform writes them)
+#   expected.err     standard error, line ends ignored
+#   expected.status  the exit status
+# SETUP changes the run:
+#   output-directory  OUTPUT is a directory
+#   output-full       OUTPUT is a link to /dev/full
+#   stdout-full       standard output goes to /dev/full
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+if(EXISTS "${CASE}/vrel.in")
+  file(COPY_FILE "${CASE}/vrel.in" "${WORK}/vrel.in")
+endif()
+if(SETUP STREQUAL "output-directory")
+  file(MAKE_DIRECTORY "${WORK}/${OUTPUT}")
+elseif(SETUP STREQUAL "output-full")
+  file(CREATE_LINK /dev/full "${WORK}/${OUTPUT}" SYMBOLIC)
+endif()
+
+set(stdout "")
+set(redirects "")
+if(EXISTS "${CASE}/stdin")
+  list(APPEND redirects INPUT_FILE "${CASE}/stdin")
+endif()
+if(SETUP STREQUAL "stdout-full")
+  list(APPEND redirects OUTPUT_FILE /dev/full)
+else()
+  list(APPEND redirects OUTPUT_VARIABLE stdout)
+endif()
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" WORKING_DIRECTORY "${WORK}" ${redirects}
+                RESULT_VARIABLE status ERROR_VARIABLE stderr)
+
+set(failures "")
+file(READ "${CASE}/expected.status" expected_status)
+string(STRIP "${expected_status}" expected_status)
+if(NOT "${status}" STREQUAL "${expected_status}")
+  string(APPEND failures "exit status: expected ${expected_status}, got ${status}\n")
+endif()
+set(expected_stdout "")
+if(EXISTS "${CASE}/expected.stdout")
+  file(READ "${CASE}/expected.stdout" expected_stdout)
+endif()
+if(NOT "${stdout}" STREQUAL "${expected_stdout}")
+  string(APPEND failures "standard output:\n  expected [${expected_stdout}]\n  got      [${stdout}]\n")
+endif()
+file(READ "${CASE}/expected.err" expected_err)
+string(REPLACE "\r" "" stderr "${stderr}")
+if(NOT "${stderr}" STREQUAL "${expected_err}")
+  string(APPEND failures "standard error:\n  expected [${expected_err}]\n  got      [${stderr}]\n")
+endif()
+if(EXISTS "${CASE}/expected.out")
+  file(READ "${CASE}/expected.out" expected_out)
+  if(CRLF)
+    string(REPLACE "\n" "\r\n" expected_out "${expected_out}")
+  endif()
+  if(NOT EXISTS "${WORK}/${OUTPUT}")
+    string(APPEND failures "${OUTPUT} was not created\n")
+  else()
+    file(READ "${WORK}/${OUTPUT}" actual_out)
+    if(NOT "${actual_out}" STREQUAL "${expected_out}")
+      string(APPEND failures "${OUTPUT} differs:\n  expected [${expected_out}]\n  got      [${actual_out}]\n")
+    endif()
+  endif()
+endif()
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
