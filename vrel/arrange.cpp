@@ -125,7 +125,8 @@ std::optional<InputError> read_group(Reader& in, ReadGroup& group, std::int64_t 
 
 }  // namespace
 
-std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t block_size) {
+std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t block_size,
+                                      Scanner scanner) {
   Reader in(input, block_size);
   LineWriter out(output);
   std::optional<InputError> fault;
@@ -136,7 +137,8 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
   } else {
     ReadGroup group;
     for (std::int64_t number = 1; number <= count.value; ++number) {
-      if (!read_group_fast(in, group) && (fault = read_group(in, group, number))) break;
+      const bool fast = scanner == Scanner::fast && read_group_fast(in, group);
+      if (!fast && (fault = read_group(in, group, number))) break;
       out.write(group);
     }
   }

@@ -26,11 +26,17 @@ struct InputError {
   std::string message;
 };
 
+// How groups are read. The fast path takes plain groups straight from the buffer and leaves
+// the rest to the reference scanner; tests and fuzzers read with the reference scanner alone
+// to check that both give the same output and the same faults.
+enum class Scanner { fast, reference };
+
 // Reads a group count and that many groups, and writes one line per group: its values in
 // arranged order, each followed by a space. Stops at the first fault in the input and
 // returns it, after writing the lines of all complete groups before it; reads nothing past
 // the last group. Throws SystemError when a read or a write fails.
 std::optional<InputError> arrange_all(Source& input, Sink& output,
-                                      std::size_t block_size = Reader::kDefaultBlock);
+                                      std::size_t block_size = Reader::kDefaultBlock,
+                                      Scanner scanner = Scanner::fast);
 
 }  // namespace vrel

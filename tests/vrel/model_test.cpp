@@ -170,6 +170,16 @@ class Generator {
   std::mt19937 random_;
 };
 
+// The program's output and fault, the fault as "LINE:COL: message" or empty, like Expected.
+Expected run(const std::string& input, std::size_t block, Scanner scanner = Scanner::fast) {
+  MemorySource source(input);
+  StringSink sink;
+  const auto fault = arrange_all(source, sink, block, scanner);
+  if (!fault) return {sink.text, ""};
+  return {sink.text, std::to_string(fault->where.line) + ":" + std::to_string(fault->where.column) +
+                         ": " + fault->message};
+}
+
 TEST(Model, AgreesOnGeneratedInputs) {
   Generator generate(20261211);
   for (int i = 0; i < 400; ++i) {
@@ -178,15 +188,27 @@ TEST(Model, AgreesOnGeneratedInputs) {
     for (const std::size_t block : {std::size_t{1} + i % 13, std::size_t{Reader::kDefaultBlock}}) {
       SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" +
                    input + "]");
-      MemorySource source(input);
-      StringSink sink;
-      const auto fault = arrange_all(source, sink, block);
-      EXPECT_EQ(sink.text, expected.output);
-      const std::string got = fault
-                                  ? std::to_string(fault->where.line) + ":" +
-                                        std::to_string(fault->where.column) + ": " + fault->message
-                                  : "";
-      EXPECT_EQ(got, expected.fault);
+      const Expected got = run(input, block);
+      EXPECT_EQ(got.output, expected.output);
+      EXPECT_EQ(got.fault, expected.fault);
+    }
+  }
+}
+
+// Blocks of a few dozen bytes hold whole groups, which the fast path takes, and split others,
+// which fall back to the reference scanner mid-group: both must give what the reference
+// scanner alone gives, wherever the boundaries fall.
+TEST(FastPath, MatchesTheReferenceScannerAcrossBlockBoundaries) {
+  Generator generate(4);
+  for (int i = 0; i < 300; ++i) {
+    const std::string input = generate.input();
+    const Expected reference = run(input, Reader::kDefaultBlock, Scanner::reference);
+    for (std::size_t block = 24; block <= 160; block += 1 + i % 7) {
+      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" +
+                   input + "]");
+      const Expected fast = run(input, block);
+      EXPECT_EQ(fast.output, reference.output);
+      EXPECT_EQ(fast.fault, reference.fault);
     }
   }
 }
