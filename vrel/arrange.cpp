@@ -84,17 +84,38 @@ class LineWriter {
 // Reads a whole group straight from the buffer, when every token in it is plain and it ends
 // inside the current block. Returns false, having consumed nothing, in every other case.
 bool read_group_fast(Reader& in, ReadGroup& group) {
-  const char* p = in.cursor();
+  // Tokens are found from a bitmap of the white space in a 64-byte window rather than by
+  // stepping through bytes, so finding the next token never waits for this one to be parsed.
+  const char* window = in.cursor();
+  std::uint64_t space = swar::space_bits(window);
+  int at = 0;  // bit of the window to search from
   for (std::size_t i = 0; i < kGroupSize; ++i) {
-    while (is_space(static_cast<unsigned char>(*p)))
-      ++p;  // stops at the padding
-    const char* after = swar::parse_plain_int(p, in.end(), group.values[i]);
-    if (after == nullptr) return false;
-    group.text[i] = p;
-    group.length[i] = static_cast<std::uint8_t>(after - p);
-    p = after;
+    std::uint64_t ahead = ~space >> at << at;
+    while (ahead == 0) {  // white space to the end of the window
+      window += 64;
+      if (window >= in.end()) return false;
+      space = swar::space_bits(window);
+      ahead = ~space;
+    }
+    int start = std::countr_zero(ahead);
+    std::uint64_t after = space >> start << start;
+    if (after == 0) {  // the token runs past the window: move the window to its start
+      window += start;
+      space = swar::space_bits(window);
+      start = 0;
+      after = space;
+      if (after == 0) return false;
+    }
+    at = std::countr_zero(after);
+    // The white space that ends the token lies before the end of the block, since the padding
+    // after it holds none.
+    const char* token = window + start;
+    if (!swar::parse_plain_int(token, static_cast<std::size_t>(at - start), group.values[i]))
+      return false;
+    group.text[i] = token;
+    group.length[i] = static_cast<std::uint8_t>(at - start);
   }
-  in.advance_to(p);
+  in.advance_to(window + at);
   return true;
 }
 

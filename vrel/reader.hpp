@@ -22,7 +22,7 @@ class Reader {
   static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;
   // Bytes past end() that may be read: zero bytes, which are neither digits nor white space,
   // so a scan of the buffer stops at end() without testing for it.
-  static constexpr std::size_t kPadding = 64;
+  static constexpr std::size_t kPadding = 128;
 
   explicit Reader(Source& source, std::size_t block_size = kDefaultBlock);
 

@@ -18,17 +18,33 @@ inline std::uint64_t load8(const char* p) {
   return word;
 }
 
-// How many bytes at the start of `word` are decimal digits, 0 to 8.
-constexpr int leading_digits(std::uint64_t word) {
+// A byte of high bits (0xF0) for each byte of `word` that is not a decimal digit, and zero
+// for each digit.
+constexpr std::uint64_t non_digits(std::uint64_t word) {
   // A byte is a digit when its high nibble is 3 both as it is and after adding 6: 0x30 to
   // 0x39 stay in 0x3_, 0x3a to 0x3f move on to 0x4_. A carry only runs into the next byte,
   // so every byte up to and including the first non-digit is judged right.
   const std::uint64_t high = word & (0xF0 * kEachByte);
   const std::uint64_t high_after_6 = (word + 6 * kEachByte) & (0xF0 * kEachByte);
-  const std::uint64_t not_digit = (high ^ (0x30 * kEachByte)) | (high_after_6 ^ (0x30 * kEachByte));
-  return not_digit == 0 ? 8 : std::countr_zero(not_digit) / 8;
+  return (high ^ (0x30 * kEachByte)) | (high_after_6 ^ (0x30 * kEachByte));
 }
 
+inline constexpr std::uint32_t kPowersOf10[] = {1, 10, 100};
+
+// A mask of the first `count` (0 to 8) bytes of a word. A table, because no one shift covers
+// both 0 and 8, and a test of the count would become a branch.
+inline constexpr std::uint64_t kFirstBytes[] = {0,
+                                                0xFF,
+                                                0xFFFF,
+                                                0xFFFFFF,
+                                                0xFFFFFFFF,
+                                                0xFFFFFFFFFF,
+                                                0xFFFFFFFFFFFF,
+                                                0xFFFFFFFFFFFFFF,
+                                                0xFFFFFFFFFFFFFFFF};
+constexpr std::uint64_t first_bytes(int count) {
+  return kFirstBytes[count];
+}
 // The number written by eight digit values (0 to 9, one a byte, the first most significant).
 constexpr std::uint32_t eight_digit_value(std::uint64_t digits) {
   // Pairs first: each byte becomes ten times itself plus the next, so bytes 0, 2, 4 and 6
@@ -49,34 +65,61 @@ constexpr std::uint32_t digits_value(std::uint64_t word, int count) {
   return eight_digit_value((word - '0' * kEachByte) << (8 * (8 - count)));
 }
 
-// Parses a plain integer at `p`: an optional '-', then 1 to 10 digits with no leading zero,
-// in the 32-bit signed range, not "-0", and ended by a byte before `end`. Such a token is
-// written back exactly as it was read. Returns the byte after it, or nullptr for anything
-// else, which the reference scanner then takes. `p` must be followed by 16 readable bytes,
-// and the bytes from `end` on must not be digits.
-inline const char* parse_plain_int(const char* p, const char* end, std::int32_t& value) {
+// One bit for each white-space byte (space, tab, line feed, vertical tab, form feed, carriage
+// return) among the 64 bytes at `p`, bit i for p[i].
+inline std::uint64_t space_bits(const char* p) {
+  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
+  constexpr std::uint64_t kHigh = 0x80 * kEachByte;
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 8; ++i) {
+    const std::uint64_t word = load8(p + 8 * i);
+    // A byte's high bit is set when it is a space: adding 0x7F to its low 7 bits carries into
+    // the high bit unless they are zero, and no carry leaves the byte.
+    const std::uint64_t x = word ^ (' ' * kEachByte);
+    const std::uint64_t space = ~(((x & kLow7) + kLow7) | x) & kHigh;
+    // ... or when it is a control from '\t' (9) to '\r' (13): at least 9, not at least 14.
+    const std::uint64_t low = word & kLow7;
+    const std::uint64_t control =
+        (low + (0x80 - 9) * kEachByte) & ~(low + (0x80 - 14) * kEachByte) & ~word & kHigh;
+    // Gathers the eight high bits into one byte, the first byte's lowest.
+    const std::uint64_t gathered = ((space | control) >> 7) * 0x0102040810204080 >> 56;
+    bits |= gathered << (8 * i);
+  }
+  return bits;
+}
+
+// Parses the `length` bytes at `p` as a plain integer: an optional '-', then 1 to 10 digits
+// with no leading zero, in the 32-bit signed range, and not "-0". Such a token is written back
+// exactly as it was read. Returns false for anything else, which the reference scanner then
+// takes. `p` must be followed by 16 readable bytes.
+inline bool parse_plain_int(const char* p, std::size_t length, std::int32_t& value) {
   const bool negative = *p == '-';
   const char* digits = p + negative;
+  const int count = static_cast<int>(length) - negative;
+  if (count < 1 || count > 10) return false;
+  // Short and long numbers come in random order, so nothing below branches on the length: a
+  // branch there would be mispredicted a third of the time. The first eight digits go to the
+  // head, up to two more to the tail.
   const std::uint64_t head = load8(digits);
   const std::uint64_t tail = load8(digits + 8);
-  // Short and long numbers come in random order, so the tail is always worked out and then
-  // kept or dropped by arithmetic: a branch on the length would be mispredicted half the time.
-  const int head_length = leading_digits(head);
-  const int tail_length = leading_digits(tail) * (head_length == 8);
-  if (head_length == 0 || tail_length > 2) return nullptr;
-  const std::uint64_t first = (tail & 0xFF) - '0';
-  const std::uint64_t second = ((tail >> 8) & 0xFF) - '0';
-  const std::uint64_t tail_value = tail_length == 2 ? first * 10 + second : first * tail_length;
-  const std::uint64_t tail_scale = tail_length == 2 ? 100 : 1 + 9 * tail_length;
-  const std::uint64_t magnitude = digits_value(head, head_length) * tail_scale + tail_value;
-
-  const char* after = digits + head_length + tail_length;
-  if (after == end || (digits[0] == '0' && (after - digits > 1 || negative)) ||
+  const int head_length = count < 8 ? count : 8;
+  const int tail_length = count - head_length;
+  const std::uint64_t tail_mask = first_bytes(tail_length);
+  if (((non_digits(head) & first_bytes(head_length)) | (non_digits(tail) & tail_mask)) != 0)
+    return false;
+  // The tail's digits, moved up so that its last digit is always in the second byte.
+  const std::uint64_t tail_digits = ((tail - '0' * kEachByte) & tail_mask)
+                                    << (16 - 8 * tail_length);
+  const std::uint64_t magnitude =
+      std::uint64_t{digits_value(head, head_length)} * kPowersOf10[tail_length] +
+      (tail_digits & 0xFF) * 10 + ((tail_digits >> 8) & 0xFF);
+  if ((digits[0] == '0' && (count > 1 || negative)) ||
       magnitude > std::uint64_t{INT32_MAX} + negative)
-    return nullptr;
-  value = static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude)
-                                             : static_cast<std::int64_t>(magnitude));
-  return after;
+    return false;
+  // The sign applied without a branch: negating is flipping every bit and adding one.
+  const std::int64_t sign = -static_cast<std::int64_t>(negative);
+  value = static_cast<std::int32_t>((static_cast<std::int64_t>(magnitude) ^ sign) - sign);
+  return true;
 }
 
 }  // namespace vrel::swar

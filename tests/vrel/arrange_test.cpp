@@ -1,6 +1,7 @@
 // The arrangement of one group, and the fast token parser against the reference scanner.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -44,8 +45,8 @@ TEST(Arrange, SmallerReversedThenPivotThenRestInOrder) {
     EXPECT_EQ(arranged(c.group), c.expected) << c.name;
 }
 
-// The fast parser must take only tokens it reads exactly as the reference scanner does and
-// that print back as written; on those it must agree on the value and the end.
+// The fast parser must take only tokens that the reference scanner reads whole and that print
+// back as written; on those it must agree on the value.
 TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
   std::vector<std::string> tokens = {"0",
                                      "7",
@@ -74,6 +75,9 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
                                      "1x",
                                      "12345678x",
                                      "123456789-",
+                                     "1-2",
+                                     "--1",
+                                     "12345678901x",
                                      "",
                                      "00000000000000000001"};
   std::mt19937 random(7);
@@ -85,50 +89,57 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
     tokens.push_back(token);
   }
   for (const std::string& token : tokens) {
-    for (const char* after : {" ", "\n", "x", ""}) {
-      SCOPED_TRACE("token [" + token + "] then [" + after + "]");
-      const std::string text = token + after;
-      // The fast parser reads past the end; give it the padding a block has.
-      std::string padded = text + std::string(Reader::kPadding, '\0');
-      std::int32_t value = 0;
-      const char* end = swar::parse_plain_int(padded.data(), padded.data() + text.size(), value);
+    SCOPED_TRACE("token [" + token + "]");
+    // The fast parser reads past the token; give it the padding a block has.
+    const std::string padded = token + std::string(Reader::kPadding, '\0');
+    std::int32_t value = 0;
+    const bool taken = swar::parse_plain_int(padded.data(), token.size(), value);
 
-      MemorySource source(text);
-      Reader in(source);
-      const Scanned reference = scan_int(in);
-      const std::size_t length = in.offset() - reference.offset;
-      // Plain: in range, written as it prints, and known to end before the end of the block.
-      const bool plain =
-          reference.is_integer && reference.value >= INT32_MIN && reference.value <= INT32_MAX &&
-          std::to_string(reference.value) == text.substr(0, length) && in.peek() != -1;
-      ASSERT_EQ(end != nullptr, plain);
-      if (plain) {
-        EXPECT_EQ(value, reference.value);
-        EXPECT_EQ(end - padded.data(), static_cast<std::ptrdiff_t>(length));
-      }
+    MemorySource source(token);
+    Reader in(source);
+    const Scanned reference = scan_int(in);
+    const bool plain = reference.is_integer && in.peek() == -1 && reference.value >= INT32_MIN &&
+                       reference.value <= INT32_MAX && std::to_string(reference.value) == token;
+    ASSERT_EQ(taken, plain);
+    if (plain) {
+      EXPECT_EQ(value, reference.value);
     }
   }
 }
 
-TEST(Swar, LeadingDigitsStopsAtTheFirstNonDigit) {
-  const struct {
-    const char* text;
-    int digits;
-  } cases[] = {{"12345678", 8},
-               {"1234567/", 7},
-               {"123:5678", 3},
-               {"/1234567", 0},
-               {"9\xff"
-                "999999",
-                1},
-               {"0\x30\x3a"
-                "00000",
-                2},
-               {"\xf9"
-                "0000000",
-                0}};
-  for (const auto& c : cases)
-    EXPECT_EQ(swar::leading_digits(swar::load8(c.text)), c.digits) << c.text;
+TEST(Swar, SpaceBitsMarksTheSixWhiteSpaceBytes) {
+  // Every byte value at every position of the window, beside neighbours of every kind.
+  for (int position = 0; position < 64; ++position) {
+    for (int byte = 0; byte < 256; ++byte) {
+      char window[64];
+      for (int i = 0; i < 64; ++i)
+        window[i] = static_cast<char>((byte + 37 * i) % 256);
+      window[position] = static_cast<char>(byte);
+      std::uint64_t expected = 0;
+      for (int i = 0; i < 64; ++i)
+        expected |= std::uint64_t{is_space(static_cast<unsigned char>(window[i]))} << i;
+      ASSERT_EQ(swar::space_bits(window), expected) << "byte " << byte << " at " << position;
+    }
+  }
+}
+
+// The digit test must be exact over any prefix of a word, whatever bytes follow: carries
+// from the bytes around a digit, such as 0xFA + 6, must not hide a non-digit.
+TEST(Swar, NonDigitsFindsANonDigitInAnyPrefix) {
+  const unsigned char kBytes[] = {'0', '5', '9', '/', ':', 0x00, 0x30 - 6, 0x3f, 0xf9, 0xfa, 0xff};
+  std::mt19937 random(11);
+  for (int i = 0; i < 200000; ++i) {
+    unsigned char text[8];
+    for (unsigned char& byte : text)
+      byte = kBytes[random() % std::size(kBytes)];
+    const std::uint64_t non_digits = swar::non_digits(swar::load8(reinterpret_cast<char*>(text)));
+    for (int count = 0; count <= 8; ++count) {
+      const bool digits =
+          std::all_of(text, text + count, [](unsigned char c) { return is_digit(c); });
+      ASSERT_EQ((non_digits & swar::first_bytes(count)) == 0, digits)
+          << "case " << i << ", " << count;
+    }
+  }
 }
 
 }  // namespace

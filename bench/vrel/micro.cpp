@@ -1,0 +1,89 @@
+// Microbenchmarks of vrel's hot pieces, each on the benchmark's own mix of values, so that a
+// change to one piece can be judged alone.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "arrange.hpp"
+#include "swar.hpp"
+#include "workload.hpp"
+
+namespace {
+
+constexpr std::uint64_t kGroups = 100'000;  // about 6 MB of input
+
+const std::string& input() {
+  static const std::string text = vrel::bench::make_input(kGroups);
+  return text;
+}
+
+class NullSink final : public vrel::Sink {
+ public:
+  void write(std::span<const char> bytes) override { benchmark::DoNotOptimize(bytes.data()); }
+};
+
+// The whole pass in memory: scanning, arranging and formatting, without the system calls.
+void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner) {
+  for (auto _ : state) {
+    vrel::MemorySource source(input());
+    NullSink sink;
+    benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
+}
+BENCHMARK_CAPTURE(BM_ArrangeAll, fast, vrel::Scanner::fast);
+BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference);
+
+// Finding white space, 64 bytes at a time.
+void BM_SpaceBits(benchmark::State& state) {
+  const std::string padded = input() + std::string(64, '\0');
+  for (auto _ : state) {
+    std::uint64_t any = 0;
+    for (std::size_t at = 0; at < input().size(); at += 64)
+      any ^= vrel::swar::space_bits(padded.data() + at);
+    benchmark::DoNotOptimize(any);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
+}
+BENCHMARK(BM_SpaceBits);
+
+// Parsing tokens whose bounds are known.
+void BM_ParsePlainInt(benchmark::State& state) {
+  const std::string& text = input();
+  std::vector<std::pair<std::size_t, std::size_t>> tokens;  // start and length
+  for (std::size_t at = text.find('\n') + 1; at < text.size();) {
+    const std::size_t end = text.find_first_of(" \n", at);
+    tokens.emplace_back(at, end - at);
+    at = end + 1;
+  }
+  const std::string padded = text + std::string(16, '\0');
+  for (auto _ : state) {
+    std::int32_t sum = 0;
+    for (const auto& [start, length] : tokens) {
+      std::int32_t value;
+      if (vrel::swar::parse_plain_int(padded.data() + start, length, value)) sum ^= value;
+    }
+    benchmark::DoNotOptimize(sum);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens.size()));
+}
+BENCHMARK(BM_ParsePlainInt);
+
+// The order of a group's values.
+void BM_Arrange(benchmark::State& state) {
+  std::vector<vrel::Group> groups(4096);
+  std::uint32_t r = 1;
+  for (auto& group : groups)
+    for (auto& value : group)
+      value = static_cast<std::int32_t>(r = r * 1664525 + 1013904223);
+  for (auto _ : state)
+    for (const auto& group : groups)
+      benchmark::DoNotOptimize(vrel::arrange(group));
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * groups.size()));
+}
+BENCHMARK(BM_Arrange);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,80 @@
+#!/bin/sh
+# Whole-program benchmark of vrel against its peers on generated inputs, each checked to give
+# the same vrel.out first. Prints hyperfine's median times, throughput, each time as a multiple
+# of vrel's, and peak resident memory from /usr/bin/time.
+# Usage: run.sh WORK VREL GENERATE SCANF_PEER AWK_PEER [MEGABYTES...]
+# The first size is the one all peers run on; larger sizes run vrel and cp alone, to show how
+# time and memory grow. Inputs are kept in WORK between runs.
+set -eu
+work=$1 vrel=$2 generate=$3 scanf_peer=$4 awk_peer=$5
+shift 5
+[ $# -gt 0 ] || set -- 100 1000
+command -v hyperfine >/dev/null || { echo "run.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
+[ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
+
+results=$work/results.txt
+mkdir -p "$work"
+: >"$results"
+
+# measure SIZE NAME RUNS COMMAND...: the median time and peak memory of COMMAND in the
+# current directory.
+measure() {
+  size=$1 name=$2 runs=$3
+  shift 3
+  hyperfine --shell=none --style=basic --warmup 1 --runs "$runs" --export-csv timing.csv \
+    --command-name "$name" "$*" >&2
+  median=$(awk -F, 'NR == 2 { print $4 }' timing.csv)
+  /usr/bin/time -f %M -o memory.txt "$@" >/dev/null
+  echo "$size $name $median $(cat memory.txt)" >>"$results"
+}
+
+# check NAME FILE COMMAND...: COMMAND must write FILE as vrel writes vrel.out.
+check() {
+  name=$1 file=$2
+  shift 2
+  rm -f "$file"
+  "$@" >/dev/null
+  cmp -s "$file" expected.out || { echo "run.sh: $name differs from vrel" >&2; exit 1; }
+}
+
+first=$1
+for size in "$@"; do
+  dir=$work/$size
+  mkdir -p "$dir"
+  cd "$dir"
+  [ -s vrel.in ] || "$generate" "$size" >vrel.in
+  "$vrel"
+  mv vrel.out expected.out
+  # cp is the floor: the same bytes read and written with no work on them.
+  cp vrel.in expected.out.copy
+  cmp -s vrel.in expected.out.copy
+  rm expected.out.copy
+  if [ "$size" = "$first" ]; then
+    check scanf-peer vrel.out "$scanf_peer"
+    check awk-peer vrel.out awk -f "$awk_peer" vrel.in
+    measure "$size" vrel 10 "$vrel"
+    measure "$size" scanf-peer 5 "$scanf_peer"
+    measure "$size" awk-peer 3 awk -f "$awk_peer" vrel.in
+    measure "$size" cp 10 cp vrel.in copy.out
+  else
+    measure "$size" vrel 5 "$vrel"
+    measure "$size" cp 5 cp vrel.in copy.out
+  fi
+  rm -f vrel.out copy.out expected.out timing.csv memory.txt
+done
+
+echo
+awk -v work="$work" '
+  BEGIN {
+    printf "%-8s %-11s %10s %10s %12s %12s\n", "input", "program", "median s", "MB/s",
+           "x vrel time", "peak memory"
+  }
+  {
+    cmd = "wc -c < " work "/" $1 "/vrel.in"; cmd | getline bytes; close(cmd)
+    if ($2 == "vrel") base = $3
+    printf "%-8s %-11s %10.3f %10.0f %12.2f %9.1f MB\n", $1 " MB", $2, $3, bytes / $3 / 1e6,
+           $3 / base, $4 / 1024
+    if ($2 == "scanf-peer") goals = goals sprintf("%s MB: vrel is %.1f times as fast as scanf-peer\n", $1, $3 / base)
+    if ($2 == "cp") goals = goals sprintf("%s MB: vrel takes %.1f times the time of cp\n", $1, base / $3)
+  }
+  END { printf "\n%s", goals }' "$results"
