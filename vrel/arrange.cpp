@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "scan.hpp"
@@ -37,6 +38,9 @@ constexpr std::string_view kLineEnd = "\r\n";  // what a text stream writes for 
 constexpr std::string_view kLineEnd = "\n";
 #endif
 
+// The rest of a block from which it pays to start a worker on its second half.
+constexpr std::ptrdiff_t kHalvesFrom = 4096;
+
 // Every token is copied as 16 bytes, however long it is, so the copy needs no loop.
 constexpr std::size_t kCopy = 16;
 
@@ -54,7 +58,7 @@ class LineWriter {
   explicit LineWriter(Sink& sink) : sink_(sink), buffer_(kCapacity + kLongestLine) {}
 
   void write(const ReadGroup& group) {
-    if (used_ > kCapacity) flush();
+    if (full()) flush();
     char* out = buffer_.data() + used_;
     for (const std::uint8_t i : arrange(group.values)) {
       std::memcpy(out, group.text[i], kCopy);
@@ -71,6 +75,10 @@ class LineWriter {
     used_ = 0;
   }
 
+  // Whether the next write would flush first.
+  bool full() const { return used_ > kCapacity; }
+  void discard() { used_ = 0; }
+
  private:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;
   // "-2147483648 " nine times, the line end, and the overshoot of the last 16-byte copy.
@@ -81,42 +89,141 @@ class LineWriter {
   std::size_t used_ = 0;
 };
 
-// Reads a whole group straight from the buffer, when every token in it is plain and it ends
-// inside the current block. Returns false, having consumed nothing, in every other case.
-bool read_group_fast(Reader& in, ReadGroup& group) {
-  // Tokens are found from a bitmap of the white space in a 64-byte window rather than by
-  // stepping through bytes, so finding the next token never waits for this one to be parsed.
-  const char* window = in.cursor();
-  std::uint64_t space = swar::space_bits(window);
-  int at = 0;  // bit of the window to search from
-  for (std::size_t i = 0; i < kGroupSize; ++i) {
-    std::uint64_t ahead = ~space >> at << at;
+// Walks the white-space-separated tokens of a block, 64 bytes at a time: tokens are found from
+// a bitmap of the white space in a window rather than by stepping through bytes, so finding
+// the next token never waits for this one to be parsed. Relies on the reader's padding after
+// the block, which holds no white space, so a token that runs to the end of the block never
+// ends here.
+class TokenWalker {
+ public:
+  TokenWalker(const char* p, const char* end)
+      : window_(p), end_(end), space_(swar::space_bits(p)) {}
+
+  // The next token, or an empty one when it runs to the end of the block or is longer than a
+  // window; the walker is spent then.
+  std::string_view next() {
+    std::uint64_t ahead = ~space_ >> at_ << at_;
     while (ahead == 0) {  // white space to the end of the window
-      window += 64;
-      if (window >= in.end()) return false;
-      space = swar::space_bits(window);
-      ahead = ~space;
+      window_ += 64;
+      if (window_ >= end_) return {};
+      space_ = swar::space_bits(window_);
+      ahead = ~space_;
     }
     int start = std::countr_zero(ahead);
-    std::uint64_t after = space >> start << start;
+    std::uint64_t after = space_ >> start << start;
     if (after == 0) {  // the token runs past the window: move the window to its start
-      window += start;
-      space = swar::space_bits(window);
+      window_ += start;
+      space_ = swar::space_bits(window_);
       start = 0;
-      after = space;
-      if (after == 0) return false;
+      after = space_;
+      if (after == 0) return {};
     }
-    at = std::countr_zero(after);
-    // The white space that ends the token lies before the end of the block, since the padding
-    // after it holds none.
-    const char* token = window + start;
-    if (!swar::parse_plain_int(token, static_cast<std::size_t>(at - start), group.values[i]))
-      return false;
-    group.text[i] = token;
-    group.length[i] = static_cast<std::uint8_t>(at - start);
+    at_ = std::countr_zero(after);
+    return {window_ + start, static_cast<std::size_t>(at_ - start)};
   }
-  in.advance_to(window + at);
+
+  // Just past the last token returned.
+  const char* position() const { return window_ + at_; }
+
+ private:
+  const char* window_;
+  const char* end_;
+  std::uint64_t space_;  // bit i set when window_[i] is white space
+  int at_ = 0;           // the bit to search on from
+};
+
+// Reads the next group from `tokens` when all nine tokens are plain. Returns false, with
+// `tokens` unmoved, in every other case.
+bool read_group_fast(TokenWalker& tokens, ReadGroup& group) {
+  TokenWalker walker = tokens;
+  for (std::size_t i = 0; i < kGroupSize; ++i) {
+    const std::string_view token = walker.next();
+    if (token.empty() || !swar::parse_plain_int(token.data(), token.size(), group.values[i]))
+      return false;
+    group.text[i] = token.data();
+    group.length[i] = static_cast<std::uint8_t>(token.size());
+  }
+  tokens = walker;
   return true;
+}
+
+bool read_group_fast(Reader& in, ReadGroup& group) {
+  TokenWalker tokens(in.cursor(), in.end());
+  if (!read_group_fast(tokens, group)) return false;
+  in.advance_to(tokens.position());
+  return true;
+}
+
+// Writes up to `limit` plain groups from `tokens` and returns how many; stops early at a group
+// that is not plain, or when `out` is full, so that it never flushes.
+std::int64_t arrange_plain_groups(TokenWalker& tokens, LineWriter& out, std::int64_t limit) {
+  ReadGroup group;
+  std::int64_t done = 0;
+  while (done < limit && !out.full() && read_group_fast(tokens, group)) {
+    out.write(group);
+    ++done;
+  }
+  return done;
+}
+
+// How many tokens start in [begin, end): bytes that are not white space after one that is,
+// the byte before `begin` counting as white space.
+std::uint64_t count_token_starts(const char* begin, const char* end) {
+  std::uint64_t count = 0;
+  std::uint64_t space_before = 1;
+  for (const char* p = begin; p < end; p += 64) {
+    const std::uint64_t space = swar::space_bits(p);
+    std::uint64_t starts = ~space & (space << 1 | space_before);
+    space_before = space >> 63;
+    if (end - p < 64) starts &= (std::uint64_t{1} << (end - p)) - 1;
+    count += static_cast<std::uint64_t>(std::popcount(starts));
+  }
+  return count;
+}
+
+// Arranges plain groups from the rest of the block on two threads, up to `limit` groups: this
+// one takes the groups that start before the middle, a worker those after. The worker's
+// first group is found by counting the tokens before the middle, which is right only when
+// every token there is a plain integer; this thread checks that as it parses them, and the
+// worker's lines are dropped when it is not so. Returns how many groups were written, having
+// moved the reader past them.
+std::int64_t arrange_in_halves(Reader& in, LineWriter& out, LineWriter& worker_out,
+                               std::int64_t limit) {
+  out.flush();  // room for this thread's lines, so that it never stops for a flush
+  const char* begin = in.cursor();
+  const char* middle = begin + (in.end() - begin) / 2;
+  const std::uint64_t before = count_token_starts(begin, middle);
+  TokenWalker second(middle, in.end());
+  // The rest of a token that starts before the middle, then the rest of its group.
+  const bool inside_token = !is_space(static_cast<unsigned char>(middle[-1])) &&
+                            !is_space(static_cast<unsigned char>(middle[0]));
+  const std::uint64_t skip = inside_token + (kGroupSize - before % kGroupSize) % kGroupSize;
+  bool second_ready = true;
+  for (std::uint64_t i = 0; i < skip && second_ready; ++i)
+    second_ready = !second.next().empty();
+  const auto first_groups = static_cast<std::int64_t>((before + kGroupSize - 1) / kGroupSize);
+
+  const std::int64_t first_limit = std::min(first_groups, limit);
+  const std::int64_t second_limit = second_ready ? limit - first_limit : 0;
+  std::int64_t second_done = 0;
+  std::jthread worker;
+  if (second_limit > 0)
+    worker =
+        std::jthread([&] { second_done = arrange_plain_groups(second, worker_out, second_limit); });
+
+  TokenWalker first(begin, in.end());
+  const std::int64_t first_done = arrange_plain_groups(first, out, first_limit);
+  if (worker.joinable()) worker.join();
+
+  if (first_done < first_limit || second_done == 0) {
+    worker_out.discard();
+    in.advance_to(first.position());
+    return first_done;
+  }
+  out.flush();
+  worker_out.flush();
+  in.advance_to(second.position());
+  return first_done + second_done;
 }
 
 InputError fault_at(const Reader& in, const Scanned& token, const std::string& context,
@@ -156,10 +263,17 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
   if (!count.is_integer || count.value < 0 || count.value > INT32_MAX) {
     fault = fault_at(in, count, "", "a group count", " from 0 to 2147483647");
   } else {
+    const bool fast = scanner == Scanner::fast;
+    // A worker's lines wait here until this thread's lines before them are written.
+    LineWriter worker_out(output);
     ReadGroup group;
     for (std::int64_t number = 1; number <= count.value; ++number) {
-      const bool fast = scanner == Scanner::fast && read_group_fast(in, group);
-      if (!fast && (fault = read_group(in, group, number))) break;
+      if (fast && in.end() - in.cursor() >= kHalvesFrom) {
+        number += arrange_in_halves(in, out, worker_out, count.value - number + 1);
+        if (number > count.value) break;
+      }
+      // Then one group alone: a plain one, or one that only the reference scanner can take.
+      if (!(fast && read_group_fast(in, group)) && (fault = read_group(in, group, number))) break;
       out.write(group);
     }
   }

@@ -213,5 +213,37 @@ TEST(FastPath, MatchesTheReferenceScannerAcrossBlockBoundaries) {
   }
 }
 
+// Inputs large enough for blocks to be split between two threads, with now and then a token
+// that is valid but not plain, a long run of white space, or a fault: each throws the count
+// of tokens before the middle of a block off, or stops a half early.
+TEST(FastPath, MatchesTheReferenceScannerWhenBlocksAreSplit) {
+  std::mt19937 random(99);
+  const auto pick = [&](unsigned n) { return random() % n; };
+  const char* const kOdd[] = {"+5", "007", "-0", "-00000000000000000000000000000042", "6-7"};
+  for (int i = 0; i < 12; ++i) {
+    const int groups = 3000 + static_cast<int>(pick(3000));
+    std::string input = std::to_string(groups + static_cast<int>(pick(3))) + "\n";
+    for (int v = 0; v < groups * 9; ++v) {
+      const unsigned kind = pick(2000);
+      if (kind < 2)
+        input += kOdd[pick(std::size(kOdd))];
+      else if (kind < 4)
+        input.append(pick(150), ' ').append(std::to_string(static_cast<std::int32_t>(random())));
+      else
+        input += std::to_string(static_cast<int>(pick(2001)) - 1000);
+      input += v % 9 == 8 ? (pick(2) ? "\n" : "\r\n") : " ";
+    }
+    if (i % 4 == 3) input.insert(input.size() - pick(input.size() / 10), 1, 'x');
+    const Expected reference = run(input, Reader::kDefaultBlock, Scanner::reference);
+    for (const std::size_t block :
+         {std::size_t{4096 + 17}, std::size_t{65536}, Reader::kDefaultBlock}) {
+      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block));
+      const Expected fast = run(input, block);
+      EXPECT_TRUE(fast.output == reference.output);  // a diff of this size would not help
+      EXPECT_EQ(fast.fault, reference.fault);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vrel
