@@ -2,9 +2,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <thread>
-#include <vector>
 
 #include "scan.hpp"
 #include "swar.hpp"
@@ -55,23 +55,26 @@ struct ReadGroup {
 
 class LineWriter {
  public:
-  explicit LineWriter(Sink& sink) : sink_(sink), buffer_(kCapacity + kLongestLine) {}
+  // The buffer is left uninitialized: a writer that is never used costs no more than its
+  // allocation.
+  explicit LineWriter(Sink& sink)
+      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity + kLongestLine)) {}
 
   void write(const ReadGroup& group) {
     if (full()) flush();
-    char* out = buffer_.data() + used_;
+    char* out = buffer_.get() + used_;
     for (const std::uint8_t i : arrange(group.values)) {
       std::memcpy(out, group.text[i], kCopy);
       out += group.length[i];
       *out++ = ' ';
     }
     std::memcpy(out, kLineEnd.data(), kLineEnd.size());
-    used_ = static_cast<std::size_t>(out - buffer_.data()) + kLineEnd.size();
+    used_ = static_cast<std::size_t>(out - buffer_.get()) + kLineEnd.size();
   }
 
   void flush() {
     if (used_ == 0) return;
-    sink_.write({buffer_.data(), used_});
+    sink_.write({buffer_.get(), used_});
     used_ = 0;
   }
 
@@ -85,7 +88,7 @@ class LineWriter {
   static constexpr std::size_t kLongestLine = kGroupSize * 12 + kLineEnd.size() + kCopy;
 
   Sink& sink_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 
