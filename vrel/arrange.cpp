@@ -188,10 +188,11 @@ std::uint64_t count_token_starts(const char* begin, const char* end) {
 // one takes the groups that start before the middle, a worker those after. The worker's
 // first group is found by counting the tokens before the middle, which is right only when
 // every token there is a plain integer; this thread checks that as it parses them, and the
-// worker's lines are dropped when it is not so. Returns how many groups were written, having
+// worker's lines are dropped when it is not so, and `retry_from` is set to the offset from
+// which another try could pay for its count. Returns how many groups were written, having
 // moved the reader past them.
 std::int64_t arrange_in_halves(Reader& in, LineWriter& out, LineWriter& worker_out,
-                               std::int64_t limit) {
+                               std::int64_t limit, std::uint64_t& retry_from) {
   out.flush();  // room for this thread's lines, so that it never stops for a flush
   const char* begin = in.cursor();
   const char* middle = begin + (in.end() - begin) / 2;
@@ -221,6 +222,8 @@ std::int64_t arrange_in_halves(Reader& in, LineWriter& out, LineWriter& worker_o
   if (first_done < first_limit || second_done == 0) {
     worker_out.discard();
     in.advance_to(first.position());
+    if (first_done < first_limit)
+      retry_from = in.offset() + static_cast<std::uint64_t>(middle - begin);
     return first_done;
   }
   out.flush();
@@ -269,10 +272,11 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
     const bool fast = scanner == Scanner::fast;
     // A worker's lines wait here until this thread's lines before them are written.
     LineWriter worker_out(output);
+    std::uint64_t halves_from = 0;  // the offset from which to split blocks again
     ReadGroup group;
     for (std::int64_t number = 1; number <= count.value; ++number) {
-      if (fast && in.end() - in.cursor() >= kHalvesFrom) {
-        number += arrange_in_halves(in, out, worker_out, count.value - number + 1);
+      if (fast && in.offset() >= halves_from && in.end() - in.cursor() >= kHalvesFrom) {
+        number += arrange_in_halves(in, out, worker_out, count.value - number + 1, halves_from);
         if (number > count.value) break;
       }
       // Then one group alone: a plain one, or one that only the reference scanner can take.
