@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
+
 namespace vrel::swar {
 
 static_assert(std::endian::native == std::endian::little, "the digit tricks assume little-endian");
@@ -66,8 +70,9 @@ constexpr std::uint32_t digits_value(std::uint64_t word, int count) {
 }
 
 // One bit for each white-space byte (space, tab, line feed, vertical tab, form feed, carriage
-// return) among the 64 bytes at `p`, bit i for p[i].
-inline std::uint64_t space_bits(const char* p) {
+// return) among the 64 bytes at `p`, bit i for p[i]: eight bytes at a time in a word, which
+// every processor can do. space_bits below is the one to call.
+inline std::uint64_t space_bits_swar(const char* p) {
   constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
   constexpr std::uint64_t kHigh = 0x80 * kEachByte;
   std::uint64_t bits = 0;
@@ -87,6 +92,29 @@ inline std::uint64_t space_bits(const char* p) {
   }
   return bits;
 }
+
+#if defined(__SSE2__) || defined(_M_X64)
+// The same sixteen bytes at a time, with the SSE2 instructions of every x86-64 processor.
+inline std::uint64_t space_bits(const char* p) {
+  const __m128i tab = _mm_set1_epi8('\t');
+  const __m128i controls_after_tab = _mm_set1_epi8('\r' - '\t');
+  std::uint64_t bits = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i space = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
+    // A byte from '\t' to '\r' is at most 4 after taking '\t' away, unsigned.
+    const __m128i from_tab = _mm_sub_epi8(bytes, tab);
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(from_tab, controls_after_tab), from_tab);
+    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_or_si128(space, control)));
+    bits |= std::uint64_t{mask} << (16 * i);
+  }
+  return bits;
+}
+#else
+inline std::uint64_t space_bits(const char* p) {
+  return space_bits_swar(p);
+}
+#endif
 
 // Parses the `length` bytes at `p` as a plain integer: an optional '-', then 1 to 10 digits
 // with no leading zero, in the 32-bit signed range, and not "-0". Such a token is written back

@@ -119,6 +119,7 @@ TEST(Swar, SpaceBitsMarksTheSixWhiteSpaceBytes) {
       for (int i = 0; i < 64; ++i)
         expected |= std::uint64_t{is_space(static_cast<unsigned char>(window[i]))} << i;
       ASSERT_EQ(swar::space_bits(window), expected) << "byte " << byte << " at " << position;
+      ASSERT_EQ(swar::space_bits_swar(window), expected) << "byte " << byte << " at " << position;
     }
   }
 }
