@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <thread>
 
 #include "scan.hpp"
@@ -211,9 +212,14 @@ std::int64_t arrange_in_halves(Reader& in, LineWriter& out, LineWriter& worker_o
   const std::int64_t second_limit = second_ready ? limit - first_limit : 0;
   std::int64_t second_done = 0;
   std::jthread worker;
-  if (second_limit > 0)
-    worker =
-        std::jthread([&] { second_done = arrange_plain_groups(second, worker_out, second_limit); });
+  if (second_limit > 0) {
+    try {
+      worker = std::jthread(
+          [&] { second_done = arrange_plain_groups(second, worker_out, second_limit); });
+    } catch (const std::system_error&) {
+      // No thread to be had: this one does the work alone.
+    }
+  }
 
   TokenWalker first(begin, in.end());
   const std::int64_t first_done = arrange_plain_groups(first, out, first_limit);
