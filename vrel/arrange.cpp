@@ -2,11 +2,11 @@
 
 #include <charconv>
 #include <cstring>
-#include <memory>
 #include <string_view>
 #include <system_error>
 #include <thread>
 
+#include "lines.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
 
@@ -33,65 +33,8 @@ Order arrange(const Group& group) {
 
 namespace {
 
-#ifdef _WIN32
-constexpr std::string_view kLineEnd = "\r\n";  // what a text stream writes for '\n' there
-#else
-constexpr std::string_view kLineEnd = "\n";
-#endif
-
 // The rest of a block from which it pays to start a worker on its second half.
 constexpr std::ptrdiff_t kHalvesFrom = 4096;
-
-// Every token is copied as 16 bytes, however long it is, so the copy needs no loop.
-constexpr std::size_t kCopy = 16;
-
-// A group as read: its values and, for each, the text to write.
-struct ReadGroup {
-  Group values;
-  std::array<const char*, kGroupSize> text;
-  std::array<std::uint8_t, kGroupSize> length;
-  // Text for values that the fast path did not take, which must be spelled anew.
-  std::array<std::array<char, kCopy>, kGroupSize> spelled;
-};
-
-class LineWriter {
- public:
-  // The buffer is left uninitialized: a writer that is never used costs no more than its
-  // allocation.
-  explicit LineWriter(Sink& sink)
-      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity + kLongestLine)) {}
-
-  void write(const ReadGroup& group) {
-    if (full()) flush();
-    char* out = buffer_.get() + used_;
-    for (const std::uint8_t i : arrange(group.values)) {
-      std::memcpy(out, group.text[i], kCopy);
-      out += group.length[i];
-      *out++ = ' ';
-    }
-    std::memcpy(out, kLineEnd.data(), kLineEnd.size());
-    used_ = static_cast<std::size_t>(out - buffer_.get()) + kLineEnd.size();
-  }
-
-  void flush() {
-    if (used_ == 0) return;
-    sink_.write({buffer_.get(), used_});
-    used_ = 0;
-  }
-
-  // Whether the next write would flush first.
-  bool full() const { return used_ > kCapacity; }
-  void discard() { used_ = 0; }
-
- private:
-  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
-  // "-2147483648 " nine times, the line end, and the overshoot of the last 16-byte copy.
-  static constexpr std::size_t kLongestLine = kGroupSize * 12 + kLineEnd.size() + kCopy;
-
-  Sink& sink_;
-  std::unique_ptr<char[]> buffer_;
-  std::size_t used_ = 0;
-};
 
 // Walks the white-space-separated tokens of a block, 64 bytes at a time: tokens are found from
 // a bitmap of the white space in a window rather than by stepping through bytes, so finding

@@ -2,10 +2,12 @@
 // change to one piece can be judged alone.
 #include <benchmark/benchmark.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
 #include "arrange.hpp"
+#include "lines.hpp"
 #include "swar.hpp"
 #include "workload.hpp"
 
@@ -32,8 +34,9 @@ void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner) {
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
-BENCHMARK_CAPTURE(BM_ArrangeAll, fast, vrel::Scanner::fast);
-BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference);
+// Wall-clock time, since the fast pass has a worker thread whose time this thread's misses.
+BENCHMARK_CAPTURE(BM_ArrangeAll, fast, vrel::Scanner::fast)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference)->UseRealTime();
 
 // Finding white space, 64 bytes at a time.
 void BM_SpaceBits(benchmark::State& state) {
@@ -69,6 +72,30 @@ void BM_ParsePlainInt(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens.size()));
 }
 BENCHMARK(BM_ParsePlainInt);
+
+// Writing lines of groups already read, each value copied from its text.
+void BM_WriteLine(benchmark::State& state) {
+  const std::string& text = input();
+  const std::string padded = text + std::string(16, '\0');
+  std::vector<vrel::ReadGroup> groups(4096);
+  std::size_t at = text.find('\n') + 1;
+  for (auto& group : groups) {
+    for (std::size_t i = 0; i < vrel::kGroupSize; ++i) {
+      const std::size_t end = text.find_first_of(" \n", at);
+      group.text[i] = padded.data() + at;
+      group.length[i] = static_cast<std::uint8_t>(end - at);
+      std::from_chars(text.data() + at, text.data() + end, group.values[i]);
+      at = end + 1;
+    }
+  }
+  NullSink sink;
+  vrel::LineWriter out(sink);
+  for (auto _ : state)
+    for (const auto& group : groups)
+      out.write(group);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * groups.size()));
+}
+BENCHMARK(BM_WriteLine);
 
 // The order of a group's values.
 void BM_Arrange(benchmark::State& state) {

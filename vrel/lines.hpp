@@ -1,0 +1,74 @@
+// Groups as read, and the lines they make: the values in arranged order, each written as it
+// was read and followed by a space, gathered in a large buffer before they are written.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "arrange.hpp"
+#include "io.hpp"
+
+namespace vrel {
+
+#ifdef _WIN32
+inline constexpr std::string_view kLineEnd = "\r\n";  // what a text stream writes for '\n' there
+#else
+inline constexpr std::string_view kLineEnd = "\n";
+#endif
+
+// Every token is copied as 16 bytes, however long it is, so the copy needs no loop.
+inline constexpr std::size_t kCopy = 16;
+
+// A group as read: its values and, for each, the text to write.
+struct ReadGroup {
+  Group values;
+  std::array<const char*, kGroupSize> text;
+  std::array<std::uint8_t, kGroupSize> length;
+  // Text for values that the fast path did not take, which must be spelled anew.
+  std::array<std::array<char, kCopy>, kGroupSize> spelled;
+};
+
+class LineWriter {
+ public:
+  // The buffer is left uninitialized: a writer that is never used costs no more than its
+  // allocation.
+  explicit LineWriter(Sink& sink)
+      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity + kLongestLine)) {}
+
+  // Adds the group's line. `text` of each value must be followed by 16 readable bytes.
+  void write(const ReadGroup& group) {
+    if (full()) flush();
+    char* out = buffer_.get() + used_;
+    for (const std::uint8_t i : arrange(group.values)) {
+      std::memcpy(out, group.text[i], kCopy);
+      out += group.length[i];
+      *out++ = ' ';
+    }
+    std::memcpy(out, kLineEnd.data(), kLineEnd.size());
+    used_ = static_cast<std::size_t>(out - buffer_.get()) + kLineEnd.size();
+  }
+
+  void flush() {
+    if (used_ == 0) return;
+    sink_.write({buffer_.get(), used_});
+    used_ = 0;
+  }
+
+  // Whether the next write would flush first.
+  bool full() const { return used_ > kCapacity; }
+  void discard() { used_ = 0; }
+
+ private:
+  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
+  // "-2147483648 " nine times, the line end, and the overshoot of the last 16-byte copy.
+  static constexpr std::size_t kLongestLine = kGroupSize * 12 + kLineEnd.size() + kCopy;
+
+  Sink& sink_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t used_ = 0;
+};
+
+}  // namespace vrel
