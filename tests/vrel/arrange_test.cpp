@@ -93,8 +93,10 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
       std::int32_t value = 0;
       const char* end = swar::parse_plain_int(padded.data(), padded.data() + text.size(), value);
 
+      // A small block: these texts are short, and a megabyte for each is slow to get where
+      // allocation is slow (under wine).
       MemorySource source(text);
-      Reader in(source);
+      Reader in(source, 64);
       const Scanned reference = scan_int(in);
       const std::size_t length = in.offset() - reference.offset;
       // Plain: in range, written as it prints, and known to end before the end of the block.
