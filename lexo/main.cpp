@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "words.hpp"
 
@@ -15,6 +16,14 @@
 #endif
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: lexo [--help] [--version]\n"
+    "Reads two words from standard input and prints -1, 0 or 1 as the first sorts before,\n"
+    "equal to or after the second, byte by byte, with no line end.\n"
+    "Other arguments are ignored. Exits with 0 on success, and with 1 after a one-line\n"
+    "diagnostic on standard error on any failure.\n";
+constexpr const char* kVersion = "lexo " FILTERS_VERSION "\n";
 
 // Reads what standard input has ready, up to `size` bytes, without waiting for more, so the
 // answer comes as soon as the second word ends, even at a terminal. Returns 0 at the end of
@@ -36,13 +45,25 @@ int complain(const char* what, int code) {
   return 1;
 }
 
+// Writes `text` to standard output; returns the exit status.
+int print(const char* text) {
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
+    return complain("standard output", errno);
+  return 0;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
 #ifdef SIGPIPE
   // A reader that has gone away is a failed write to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return print(kUsage);
+    if (argument == "--version") return print(kVersion);
+  }
 #ifdef _WIN32
   // Words are bytes: no line end translation, and no end of input at a Ctrl-Z.
   _setmode(0, _O_BINARY);
@@ -63,8 +84,5 @@ int main() {
   }
 
   static const char* const kResults[] = {"-1", "0", "1"};
-  const char* result = kResults[lexo::compare(words.word(0), words.word(1)) + 1];
-  if (std::fputs(result, stdout) < 0 || std::fflush(stdout) != 0)
-    return complain("standard output", errno);
-  return 0;
+  return print(kResults[lexo::compare(words.word(0), words.word(1)) + 1]);
 }

@@ -1,16 +1,37 @@
-# Runs PROGRAM (through EMULATOR, if set) in the fresh directory WORK and checks the results
-# against the case folder CASE:
+# Runs PROGRAM with the arguments ARGS (through EMULATOR, if set) in the fresh directory WORK
+# and checks the results against the case folder CASE:
 #   vrel.in          copied into WORK, when there is one
 #   stdin            standard input, when there is one
-#   expected.stdout  standard output byte for byte; without it, standard output must be empty
-#   expected.out     the file named OUTPUT byte for byte (line ends as the platform writes them)
+#   expected.stdout  standard output byte for byte, @VERSION@ standing for VERSION; without it,
+#                    standard output must be empty
+#   expected.out     the file named OUTPUT byte for byte
 #   expected.err     standard error, line ends ignored
 #   expected.status  the exit status
+# Expected standard output and files are written with LF line ends; where CRLF is true, they
+# are expected with CR LF, as a text stream writes them there.
 # SETUP changes the run:
 #   output-directory  OUTPUT is a directory
 #   output-full       OUTPUT is a link to /dev/full
 #   stdout-full       standard output goes to /dev/full
-file(REMOVE_RECURSE "${WORK}")
+
+# Adds to `failures` unless FILE holds exactly EXPECTED. Compares bytes, as reading a file as
+# text (or capturing a program's output) drops carriage returns.
+function(expect_file_bytes name file expected)
+  if(CRLF)
+    string(REPLACE "\n" "\r\n" expected "${expected}")
+  endif()
+  string(HEX "${expected}" expected_bytes)
+  file(READ "${file}" actual_bytes HEX)
+  if(NOT actual_bytes STREQUAL expected_bytes)
+    file(READ "${file}" actual)
+    string(APPEND failures "${name} differs:\n  expected [${expected}]\n  got      [${actual}]\n"
+                           "  as bytes:\n  expected ${expected_bytes}\n  got      ${actual_bytes}\n")
+    set(failures "${failures}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(stdout_file "${WORK}.stdout")
+file(REMOVE_RECURSE "${WORK}" "${stdout_file}")
 file(MAKE_DIRECTORY "${WORK}")
 if(EXISTS "${CASE}/vrel.in")
   file(COPY_FILE "${CASE}/vrel.in" "${WORK}/vrel.in")
@@ -21,7 +42,6 @@ elseif(SETUP STREQUAL "output-full")
   file(CREATE_LINK /dev/full "${WORK}/${OUTPUT}" SYMBOLIC)
 endif()
 
-set(stdout "")
 set(redirects "")
 if(EXISTS "${CASE}/stdin")
   list(APPEND redirects INPUT_FILE "${CASE}/stdin")
@@ -29,9 +49,9 @@ endif()
 if(SETUP STREQUAL "stdout-full")
   list(APPEND redirects OUTPUT_FILE /dev/full)
 else()
-  list(APPEND redirects OUTPUT_VARIABLE stdout)
+  list(APPEND redirects OUTPUT_FILE "${stdout_file}")
 endif()
-execute_process(COMMAND ${EMULATOR} "${PROGRAM}" WORKING_DIRECTORY "${WORK}" ${redirects}
+execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS} WORKING_DIRECTORY "${WORK}" ${redirects}
                 RESULT_VARIABLE status ERROR_VARIABLE stderr)
 
 set(failures "")
@@ -40,12 +60,13 @@ string(STRIP "${expected_status}" expected_status)
 if(NOT "${status}" STREQUAL "${expected_status}")
   string(APPEND failures "exit status: expected ${expected_status}, got ${status}\n")
 endif()
-set(expected_stdout "")
-if(EXISTS "${CASE}/expected.stdout")
-  file(READ "${CASE}/expected.stdout" expected_stdout)
-endif()
-if(NOT "${stdout}" STREQUAL "${expected_stdout}")
-  string(APPEND failures "standard output:\n  expected [${expected_stdout}]\n  got      [${stdout}]\n")
+if(NOT SETUP STREQUAL "stdout-full")
+  set(expected_stdout "")
+  if(EXISTS "${CASE}/expected.stdout")
+    file(READ "${CASE}/expected.stdout" expected_stdout)
+    string(CONFIGURE "${expected_stdout}" expected_stdout @ONLY)
+  endif()
+  expect_file_bytes("standard output" "${stdout_file}" "${expected_stdout}")
 endif()
 file(READ "${CASE}/expected.err" expected_err)
 string(REPLACE "\r" "" stderr "${stderr}")
@@ -54,16 +75,10 @@ if(NOT "${stderr}" STREQUAL "${expected_err}")
 endif()
 if(EXISTS "${CASE}/expected.out")
   file(READ "${CASE}/expected.out" expected_out)
-  if(CRLF)
-    string(REPLACE "\n" "\r\n" expected_out "${expected_out}")
-  endif()
   if(NOT EXISTS "${WORK}/${OUTPUT}")
     string(APPEND failures "${OUTPUT} was not created\n")
   else()
-    file(READ "${WORK}/${OUTPUT}" actual_out)
-    if(NOT "${actual_out}" STREQUAL "${expected_out}")
-      string(APPEND failures "${OUTPUT} differs:\n  expected [${expected_out}]\n  got      [${actual_out}]\n")
-    endif()
+    expect_file_bytes("${OUTPUT}" "${WORK}/${OUTPUT}" "${expected_out}")
   endif()
 endif()
 if(failures)

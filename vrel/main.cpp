@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "arrange.hpp"
 
@@ -10,6 +11,14 @@ namespace {
 
 constexpr const char* kInputName = "vrel.in";
 constexpr const char* kOutputName = "vrel.out";
+
+constexpr const char* kUsage =
+    "Usage: vrel [--help] [--version]\n"
+    "Reads a count and groups of nine integers from vrel.in in the current directory and\n"
+    "writes each group, rearranged around its first value, as one line of vrel.out.\n"
+    "Other arguments are ignored. Exits with 0 on success, and with 1 after a one-line\n"
+    "diagnostic on standard error on any failure.\n";
+constexpr const char* kVersion = "vrel " FILTERS_VERSION "\n";
 
 void complain(const char* file, int code) {
   std::fprintf(stderr, "vrel: %s: %s\n", file, std::strerror(code));
@@ -40,6 +49,15 @@ class FileSink final : public vrel::Sink {
   std::FILE* file_;
 };
 
+// Prints the answer to --help or --version; returns the exit status.
+int answer(const char* text) {
+  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
+    complain("standard output", errno);
+    return 1;
+  }
+  return 0;
+}
+
 // Both streams carry our own large blocks, so the C library's buffers would only add a copy.
 std::FILE* open_unbuffered(const char* name, const char* mode) {
   std::FILE* file = std::fopen(name, mode);
@@ -49,7 +67,13 @@ std::FILE* open_unbuffered(const char* name, const char* mode) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return answer(kUsage);
+    if (argument == "--version") return answer(kVersion);
+  }
+
   // The output file is created, or emptied, even when the input can't be read.
   std::FILE* input = open_unbuffered(kInputName, "rb");
   const int input_error = errno;

@@ -13,7 +13,11 @@ std::size_t MemorySource::read(std::span<char> buffer) {
 }
 
 Reader::Reader(Source& source, std::size_t block_size)
-    : source_(source), buffer_(block_size + kPadding), block_size_(block_size) {
+    : source_(source),
+      // Left uninitialized but for the padding: a reader costs no more than its allocation.
+      buffer_(std::make_unique_for_overwrite<char[]>(block_size + kPadding)),
+      block_size_(block_size) {
+  std::memset(buffer_.get(), 0, kPadding);
   cursor_ = end_ = begin();
 }
 
@@ -28,10 +32,13 @@ std::uint64_t count_line_ends(const char* p, const char* end) {
   while (static_cast<std::size_t>(end - p) >= kLanes * kRounds) {
     std::uint8_t lanes[kLanes] = {};
     for (std::size_t round = 0; round < kRounds; ++round, p += kLanes)
-      for (std::size_t i = 0; i < kLanes; ++i) lanes[i] += p[i] == '\n';
-    for (const std::uint8_t lane : lanes) total += lane;
+      for (std::size_t i = 0; i < kLanes; ++i)
+        lanes[i] += p[i] == '\n';
+    for (const std::uint8_t lane : lanes)
+      total += lane;
   }
-  for (; p != end; ++p) total += *p == '\n';
+  for (; p != end; ++p)
+    total += *p == '\n';
   return total;
 }
 
@@ -50,10 +57,10 @@ bool Reader::refill() {
   dropped_ = lines_before(end_);
   consumed_ += static_cast<std::uint64_t>(end_ - begin());
 
-  const std::size_t n = source_.read({buffer_.data(), block_size_});
+  const std::size_t n = source_.read({buffer_.get(), block_size_});
   cursor_ = begin();
   end_ = begin() + n;
-  std::memset(buffer_.data() + n, 0, kPadding);
+  std::memset(buffer_.get() + n, 0, kPadding);
   at_end_ = n == 0;
   return !at_end_;
 }

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 #include "io.hpp"
 
@@ -49,13 +49,13 @@ class Reader {
     std::uint64_t line_start;  // offset of the first byte after the last line end
   };
 
-  const char* begin() const { return buffer_.data(); }
+  const char* begin() const { return buffer_.get(); }
   bool refill();
   // The lines ended from the start of the input up to `p` in the current block.
   LineCount lines_before(const char* p) const;
 
   Source& source_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;  // the block, then kPadding bytes
   std::size_t block_size_;
   const char* cursor_;
   const char* end_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arrange.hpp"
+#include "line_end.hpp"
 
 namespace vrel {
 namespace {
@@ -45,14 +46,15 @@ TEST(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
       SCOPED_TRACE("input [" + input + "], block " + std::to_string(block));
       const Outcome outcome = run(input, block, chunk);
       EXPECT_FALSE(outcome.fault);
-      EXPECT_EQ(outcome.output, "4 2 3 1 5 9 7 8 6 \n-5 0 1 -3 2 7 2 2 9 \n");
+      EXPECT_EQ(outcome.output,
+                with_platform_line_ends("4 2 3 1 5 9 7 8 6 \n-5 0 1 -3 2 7 2 2 9 \n"));
     }
   }
 }
 
 TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
   const std::string first = "5 1 9 3 7 2 8 4 6\n";
-  const std::string first_line = "4 2 3 1 5 9 7 8 6 \n";
+  const std::string first_line = with_platform_line_ends("4 2 3 1 5 9 7 8 6 \n");
   const struct {
     std::string input;
     std::string output;
@@ -85,7 +87,7 @@ TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
        "group 2: expected an integer from -2147483648 to 2147483647, found \"-2147483649\""},
       {"1\n5 1 9 3 7 2 8 4 6x", first_line, {0, 0}, ""},
       {"2\n1 2 3 4 5 6 7 8 9x",
-       "1 2 3 4 5 6 7 8 9 \n",
+       with_platform_line_ends("1 2 3 4 5 6 7 8 9 \n"),
        {2, 18},
        "group 2: expected an integer, found \"x\""},
       {"1\n1 2 3 - 4 5 6 7 8 9", "", {2, 7}, "group 1: expected an integer, found \"-\""},
@@ -111,7 +113,7 @@ TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
 TEST(ArrangeAll, UnreadValuesAreNeverMadeUp) {
   // A count larger than the groups present gives the lines of the groups present, no more.
   const Outcome outcome = run("3\n1 2 3 4 5 6 7 8 9\n");
-  EXPECT_EQ(outcome.output, "1 2 3 4 5 6 7 8 9 \n");
+  EXPECT_EQ(outcome.output, with_platform_line_ends("1 2 3 4 5 6 7 8 9 \n"));
   ASSERT_TRUE(outcome.fault);
   EXPECT_EQ(outcome.fault->message, "group 2: expected an integer, found end of input");
 }
@@ -140,7 +142,7 @@ TEST(ArrangeAll, WritesOutputLargerThanItsBuffer) {
     const Group group = {v, 1, 2, 3, 4, 5, 6, 7, -v};
     for (const auto i : arrange(group))
       expected += std::to_string(group[i]) + ' ';
-    expected += '\n';
+    expected += kPlatformLineEnd;
   }
   const Outcome outcome = run(input, 1000);
   EXPECT_FALSE(outcome.fault);

@@ -95,8 +95,10 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
     std::int32_t value = 0;
     const bool taken = swar::parse_plain_int(padded.data(), token.size(), value);
 
+    // A small block: these texts are short, and a megabyte for each is slow to get where
+    // allocation is slow (under wine).
     MemorySource source(token);
-    Reader in(source);
+    Reader in(source, 64);
     const Scanned reference = scan_int(in);
     const bool plain = reference.is_integer && in.peek() == -1 && reference.value >= INT32_MIN &&
                        reference.value <= INT32_MAX && std::to_string(reference.value) == token;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "arrange.hpp"
+#include "line_end.hpp"
 
 namespace vrel {
 namespace {
@@ -96,7 +97,7 @@ Expected model(const std::string& text) {
       if (values[i] >= values[0]) line.push_back(values[i]);
     for (const long long v : line)
       result.output += std::to_string(v) + " ";
-    result.output += "\n";
+    result.output += kPlatformLineEnd;
   }
   return result;
 }
