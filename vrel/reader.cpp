@@ -28,10 +28,13 @@ std::uint64_t count_line_ends(const char* p, const char* end) {
   while (static_cast<std::size_t>(end - p) >= kLanes * kRounds) {
     std::uint8_t lanes[kLanes] = {};
     for (std::size_t round = 0; round < kRounds; ++round, p += kLanes)
-      for (std::size_t i = 0; i < kLanes; ++i) lanes[i] += p[i] == '\n';
-    for (const std::uint8_t lane : lanes) total += lane;
+      for (std::size_t i = 0; i < kLanes; ++i)
+        lanes[i] += p[i] == '\n';
+    for (const std::uint8_t lane : lanes)
+      total += lane;
   }
-  for (; p != end; ++p) total += *p == '\n';
+  for (; p != end; ++p)
+    total += *p == '\n';
   return total;
 }
 
