@@ -94,7 +94,7 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
       const char* end = swar::parse_plain_int(padded.data(), padded.data() + text.size(), value);
 
       MemorySource source(text);
-      Reader in(source);
+      Reader in(source, 64);  // holds any token here; a megabyte block for each is slow
       const Scanned reference = scan_int(in);
       const std::size_t length = in.offset() - reference.offset;
       // Plain: in range, written as it prints, and known to end before the end of the block.
