@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -51,23 +52,24 @@ struct ReadGroup {
 
 class LineWriter {
  public:
-  explicit LineWriter(Sink& sink) : sink_(sink), buffer_(kCapacity + kLongestLine) {}
+  explicit LineWriter(Sink& sink)
+      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity + kLongestLine)) {}
 
   void write(const ReadGroup& group) {
     if (used_ > kCapacity) flush();
-    char* out = buffer_.data() + used_;
+    char* out = buffer_.get() + used_;
     for (const std::uint8_t i : arrange(group.values)) {
       std::memcpy(out, group.text[i], kCopy);
       out += group.length[i];
       *out++ = ' ';
     }
     std::memcpy(out, kLineEnd.data(), kLineEnd.size());
-    used_ = static_cast<std::size_t>(out - buffer_.data()) + kLineEnd.size();
+    used_ = static_cast<std::size_t>(out - buffer_.get()) + kLineEnd.size();
   }
 
   void flush() {
     if (used_ == 0) return;
-    sink_.write({buffer_.data(), used_});
+    sink_.write({buffer_.get(), used_});
     used_ = 0;
   }
 
@@ -77,7 +79,7 @@ class LineWriter {
   static constexpr std::size_t kLongestLine = kGroupSize * 12 + kLineEnd.size() + kCopy;
 
   Sink& sink_;
-  std::vector<char> buffer_;
+  std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };
 
