@@ -12,7 +12,12 @@
 # SETUP changes the run:
 #   output-directory  OUTPUT is a directory
 #   output-full       OUTPUT is a link to /dev/full
+#   input-directory   vrel.in is a directory
+#   long-zeros        each @ZEROS@ in vrel.in becomes 4 MiB of the digit 0, made here so that
+#                     megabytes need not be kept in the repository
 #   stdout-full       standard output goes to /dev/full
+#   stdout-closed     standard output is closed
+#   stdin-closed      standard input is closed
 
 # Adds to `failures` unless FILE holds exactly EXPECTED. Compares bytes, as reading a file as
 # text (or capturing a program's output) drops carriage returns.
@@ -40,6 +45,21 @@ if(SETUP STREQUAL "output-directory")
   file(MAKE_DIRECTORY "${WORK}/${OUTPUT}")
 elseif(SETUP STREQUAL "output-full")
   file(CREATE_LINK /dev/full "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif(SETUP STREQUAL "input-directory")
+  file(MAKE_DIRECTORY "${WORK}/vrel.in")
+elseif(SETUP STREQUAL "long-zeros")
+  string(REPEAT "0" 4194304 zeros)
+  file(READ "${WORK}/vrel.in" input)
+  string(REPLACE "@ZEROS@" "${zeros}" input "${input}")
+  file(WRITE "${WORK}/vrel.in" "${input}")
+endif()
+
+# A closed standard stream needs a shell to close it before the program starts.
+set(command ${EMULATOR} "${PROGRAM}" ${ARGS})
+if(SETUP STREQUAL "stdout-closed")
+  set(command sh -c [[exec "$@" >&-]] sh ${command})
+elseif(SETUP STREQUAL "stdin-closed")
+  set(command sh -c [[exec "$@" <&-]] sh ${command})
 endif()
 
 set(redirects "")
@@ -51,7 +71,7 @@ if(SETUP STREQUAL "stdout-full")
 else()
   list(APPEND redirects OUTPUT_FILE "${stdout_file}")
 endif()
-execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS} WORKING_DIRECTORY "${WORK}" ${redirects}
+execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK}" ${redirects}
                 RESULT_VARIABLE status ERROR_VARIABLE stderr)
 
 set(failures "")

@@ -26,7 +26,7 @@ Expected model(const std::string& text) {
   Expected result;
   std::size_t at = 0;
   const auto where = [&](std::size_t offset) {
-    const std::size_t line = 1 + std::count(text.begin(), text.begin() + offset, '\n');
+    const std::size_t line = 1 + std::count(text.data(), text.data() + offset, '\n');
     const std::size_t newline = text.rfind('\n', offset == 0 ? 0 : offset - 1);
     const std::size_t column =
         (newline == std::string::npos || newline >= offset) ? offset + 1 : offset - newline;

@@ -1,0 +1,41 @@
+// All of vrel's input handling over an in-memory input: with the fast path, and blocks and
+// reads of any size, the output and the fault, its place and its message, are what the
+// reference scanner alone gives with blocks and reads of other sizes.
+#include <optional>
+#include <string>
+
+#include "arrange.hpp"
+#include "harness.hpp"
+
+namespace {
+
+struct Outcome {
+  std::string output;
+  std::optional<vrel::InputError> fault;
+};
+
+Outcome run(const std::string& text, Split split, vrel::Scanner scanner) {
+  vrel::MemorySource source(text, split.chunk);
+  vrel::StringSink sink;
+  auto fault = vrel::arrange_all(source, sink, split.block, scanner);
+  return {std::move(sink.text), std::move(fault)};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  const Split fast_split = take_split(input);
+  const Split reference_split = take_split(input);
+  const std::string text = input.ConsumeRemainingBytesAsString();
+
+  const Outcome fast = run(text, fast_split, vrel::Scanner::fast);
+  const Outcome reference = run(text, reference_split, vrel::Scanner::reference);
+  require(fast.output == reference.output, "the same output");
+  require(fast.fault.has_value() == reference.fault.has_value(), "a fault in both or neither");
+  if (fast.fault) {
+    require(fast.fault->where == reference.fault->where, "the fault at the same place");
+    require(fast.fault->message == reference.fault->message, "the same message");
+  }
+  return 0;
+}
