@@ -33,8 +33,10 @@ Order arrange(const Group& group) {
 
 namespace {
 
-// The rest of a block from which it pays to start a worker on its second half.
-constexpr std::ptrdiff_t kHalvesFrom = 4096;
+// The rest of a block from which a worker takes its second half. A block of real input is
+// split once, at its start; the bound is low so that small inputs, in tests and fuzzing,
+// take the same path.
+constexpr std::ptrdiff_t kHalvesFrom = 256;
 
 // Walks the white-space-separated tokens of a block, 64 bytes at a time: tokens are found from
 // a bitmap of the white space in a window rather than by stepping through bytes, so finding
