@@ -43,20 +43,22 @@ void check_excerpt(const vrel::Excerpt& found, std::string_view token) {
           "the excerpt is the start of the token, cut when longer");
 }
 
-// The fast parser, where it takes the token at `at`, must read it as the scanner did.
+// The fast parser, where it takes the white-space-separated token at `at`, must read it as
+// the scanner did.
 void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanned& token,
                        std::size_t token_end) {
+  const std::string_view rest = text.substr(at);
+  const auto length =
+      static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), is_space) - rest.begin());
+  if (length == 0) return;
   // It looks at no more than a sign and two 8-byte words, followed here, as in a block, by
   // zero bytes.
   constexpr std::size_t kLooksAt = 17;
-  std::string padded(text.substr(at, kLooksAt));
-  const std::size_t length = padded.size();
-  padded.resize(length + vrel::Reader::kPadding);
+  std::string padded(rest.substr(0, std::min(length, kLooksAt)));
+  padded.resize(padded.size() + vrel::Reader::kPadding);
   std::int32_t value = 0;
-  const char* after = vrel::swar::parse_plain_int(padded.data(), padded.data() + length, value);
-  if (after == nullptr) return;
-  require(token.is_integer && value == token.value &&
-              static_cast<std::size_t>(after - padded.data()) == token_end - at,
+  if (!vrel::swar::parse_plain_int(padded.data(), length, value)) return;
+  require(token.is_integer && value == token.value && token_end - at == length,
           "the fast parser reads a token as the scanner does");
 }
 

@@ -76,7 +76,7 @@ inline std::uint64_t space_bits_swar(const char* p) {
   constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
   constexpr std::uint64_t kHigh = 0x80 * kEachByte;
   std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) {
+  for (std::size_t i = 0; i < 8; ++i) {
     const std::uint64_t word = load8(p + 8 * i);
     // A byte's high bit is set when it is a space: adding 0x7F to its low 7 bits carries into
     // the high bit unless they are zero, and no carry leaves the byte.
@@ -99,7 +99,7 @@ inline std::uint64_t space_bits(const char* p) {
   const __m128i tab = _mm_set1_epi8('\t');
   const __m128i controls_after_tab = _mm_set1_epi8('\r' - '\t');
   std::uint64_t bits = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     const __m128i space = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(' '));
     // A byte from '\t' to '\r' is at most 4 after taking '\t' away, unsigned.

@@ -27,7 +27,7 @@ class NullSink final : public vrel::Sink {
 
 // The whole pass in memory: scanning, arranging and formatting, without the system calls.
 void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner) {
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     vrel::MemorySource source(input());
     NullSink sink;
     benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner));
@@ -41,7 +41,7 @@ BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference)->UseRealTi
 // Finding white space, 64 bytes at a time.
 void BM_SpaceBits(benchmark::State& state) {
   const std::string padded = input() + std::string(64, '\0');
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     std::uint64_t any = 0;
     for (std::size_t at = 0; at < input().size(); at += 64)
       any ^= vrel::swar::space_bits(padded.data() + at);
@@ -61,7 +61,7 @@ void BM_ParsePlainInt(benchmark::State& state) {
     at = end + 1;
   }
   const std::string padded = text + std::string(16, '\0');
-  for (auto _ : state) {
+  for ([[maybe_unused]] auto _ : state) {
     std::int32_t sum = 0;
     for (const auto& [start, length] : tokens) {
       std::int32_t value;
@@ -90,7 +90,7 @@ void BM_WriteLine(benchmark::State& state) {
   }
   NullSink sink;
   vrel::LineWriter out(sink);
-  for (auto _ : state)
+  for ([[maybe_unused]] auto _ : state)
     for (const auto& group : groups)
       out.write(group);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * groups.size()));
@@ -104,7 +104,7 @@ void BM_Arrange(benchmark::State& state) {
   for (auto& group : groups)
     for (auto& value : group)
       value = static_cast<std::int32_t>(r = r * 1664525 + 1013904223);
-  for (auto _ : state)
+  for ([[maybe_unused]] auto _ : state)
     for (const auto& group : groups)
       benchmark::DoNotOptimize(vrel::arrange(group));
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * groups.size()));
