@@ -159,8 +159,12 @@ std::int64_t arrange_in_halves(Reader& in, LineWriter& out, LineWriter& worker_o
   std::jthread worker;
   if (second_limit > 0) {
     try {
-      worker = std::jthread(
-          [&] { second_done = arrange_plain_groups(second, worker_out, second_limit); });
+      worker = std::jthread([&] {
+        // On the worker's own stack: this thread's variables share cache lines with `second`.
+        TokenWalker tokens = second;
+        second_done = arrange_plain_groups(tokens, worker_out, second_limit);
+        second = tokens;
+      });
     } catch (const std::system_error&) {
       // No thread to be had: this one does the work alone.
     }

@@ -31,7 +31,9 @@ struct ReadGroup {
   std::array<std::array<char, kCopy>, kGroupSize> spelled;
 };
 
-class LineWriter {
+// Aligned to a cache line of its own, so that two threads can each write to one without
+// slowing the other.
+class alignas(64) LineWriter {
  public:
   // The buffer is left uninitialized: a writer that is never used costs no more than its
   // allocation.
