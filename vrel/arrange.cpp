@@ -3,8 +3,6 @@
 #include <charconv>
 #include <cstring>
 #include <string_view>
-#include <system_error>
-#include <thread>
 
 #include "lines.hpp"
 #include "scan.hpp"
@@ -32,11 +30,6 @@ Order arrange(const Group& group) {
 }
 
 namespace {
-
-// The rest of a block from which a worker takes its second half. A block of real input is
-// split once, at its start; the bound is low so that small inputs, in tests and fuzzing,
-// take the same path.
-constexpr std::ptrdiff_t kHalvesFrom = 256;
 
 // Walks the white-space-separated tokens of a block, 64 bytes at a time: tokens are found from
 // a bitmap of the white space in a window rather than by stepping through bytes, so finding
@@ -96,95 +89,16 @@ bool read_group_fast(TokenWalker& tokens, ReadGroup& group) {
   return true;
 }
 
-bool read_group_fast(Reader& in, ReadGroup& group) {
-  TokenWalker tokens(in.cursor(), in.end());
-  if (!read_group_fast(tokens, group)) return false;
-  in.advance_to(tokens.position());
-  return true;
-}
-
 // Writes up to `limit` plain groups from `tokens` and returns how many; stops early at a group
-// that is not plain, or when `out` is full, so that it never flushes.
+// that is not plain or runs past the block.
 std::int64_t arrange_plain_groups(TokenWalker& tokens, LineWriter& out, std::int64_t limit) {
   ReadGroup group;
   std::int64_t done = 0;
-  while (done < limit && !out.full() && read_group_fast(tokens, group)) {
+  while (done < limit && read_group_fast(tokens, group)) {
     out.write(group);
     ++done;
   }
   return done;
-}
-
-// How many tokens start in [begin, end): bytes that are not white space after one that is,
-// the byte before `begin` counting as white space.
-std::uint64_t count_token_starts(const char* begin, const char* end) {
-  std::uint64_t count = 0;
-  std::uint64_t space_before = 1;
-  for (const char* p = begin; p < end; p += 64) {
-    const std::uint64_t space = swar::space_bits(p);
-    std::uint64_t starts = ~space & (space << 1 | space_before);
-    space_before = space >> 63;
-    if (end - p < 64) starts &= (std::uint64_t{1} << (end - p)) - 1;
-    count += static_cast<std::uint64_t>(std::popcount(starts));
-  }
-  return count;
-}
-
-// Arranges plain groups from the rest of the block on two threads, up to `limit` groups: this
-// one takes the groups that start before the middle, a worker those after. The worker's
-// first group is found by counting the tokens before the middle, which is right only when
-// every token there is a plain integer; this thread checks that as it parses them, and the
-// worker's lines are dropped when it is not so, and `retry_from` is set to the offset from
-// which another try could pay for its count. Returns how many groups were written, having
-// moved the reader past them.
-std::int64_t arrange_in_halves(Reader& in, LineWriter& out, LineWriter& worker_out,
-                               std::int64_t limit, std::uint64_t& retry_from) {
-  out.flush();  // room for this thread's lines, so that it never stops for a flush
-  const char* begin = in.cursor();
-  const char* middle = begin + (in.end() - begin) / 2;
-  const std::uint64_t before = count_token_starts(begin, middle);
-  TokenWalker second(middle, in.end());
-  // The rest of a token that starts before the middle, then the rest of its group.
-  const bool inside_token = !is_space(static_cast<unsigned char>(middle[-1])) &&
-                            !is_space(static_cast<unsigned char>(middle[0]));
-  const std::uint64_t skip = inside_token + (kGroupSize - before % kGroupSize) % kGroupSize;
-  bool second_ready = true;
-  for (std::uint64_t i = 0; i < skip && second_ready; ++i)
-    second_ready = !second.next().empty();
-  const auto first_groups = static_cast<std::int64_t>((before + kGroupSize - 1) / kGroupSize);
-
-  const std::int64_t first_limit = std::min(first_groups, limit);
-  const std::int64_t second_limit = second_ready ? limit - first_limit : 0;
-  std::int64_t second_done = 0;
-  std::jthread worker;
-  if (second_limit > 0) {
-    try {
-      worker = std::jthread([&] {
-        // On the worker's own stack: this thread's variables share cache lines with `second`.
-        TokenWalker tokens = second;
-        second_done = arrange_plain_groups(tokens, worker_out, second_limit);
-        second = tokens;
-      });
-    } catch (const std::system_error&) {
-      // No thread to be had: this one does the work alone.
-    }
-  }
-
-  TokenWalker first(begin, in.end());
-  const std::int64_t first_done = arrange_plain_groups(first, out, first_limit);
-  if (worker.joinable()) worker.join();
-
-  if (first_done < first_limit || second_done == 0) {
-    worker_out.discard();
-    in.advance_to(first.position());
-    if (first_done < first_limit)
-      retry_from = in.offset() + static_cast<std::uint64_t>(middle - begin);
-    return first_done;
-  }
-  out.flush();
-  worker_out.flush();
-  in.advance_to(second.position());
-  return first_done + second_done;
 }
 
 InputError fault_at(const Reader& in, const Scanned& token, const std::string& context,
@@ -224,18 +138,19 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
   if (!count.is_integer || count.value < 0 || count.value > INT32_MAX) {
     fault = fault_at(in, count, "", "a group count", " from 0 to 2147483647");
   } else {
-    const bool fast = scanner == Scanner::fast;
-    // A worker's lines wait here until this thread's lines before them are written.
-    LineWriter worker_out(output);
-    std::uint64_t halves_from = 0;  // the offset from which to split blocks again
     ReadGroup group;
     for (std::int64_t number = 1; number <= count.value; ++number) {
-      if (fast && in.offset() >= halves_from && in.end() - in.cursor() >= kHalvesFrom) {
-        number += arrange_in_halves(in, out, worker_out, count.value - number + 1, halves_from);
+      if (scanner == Scanner::fast) {
+        // Plain groups straight from the block, the window of white space kept from one
+        // group to the next.
+        TokenWalker tokens(in.cursor(), in.end());
+        number += arrange_plain_groups(tokens, out, count.value - number + 1);
+        in.advance_to(tokens.position());
         if (number > count.value) break;
       }
-      // Then one group alone: a plain one, or one that only the reference scanner can take.
-      if (!(fast && read_group_fast(in, group)) && (fault = read_group(in, group, number))) break;
+      // Then a group that the fast path can't take: one that runs past the block, or that
+      // is not plain, or holds a fault.
+      if ((fault = read_group(in, group, number))) break;
       out.write(group);
     }
   }

@@ -31,9 +31,7 @@ struct ReadGroup {
   std::array<std::array<char, kCopy>, kGroupSize> spelled;
 };
 
-// Aligned to a cache line of its own, so that two threads can each write to one without
-// slowing the other.
-class alignas(64) LineWriter {
+class LineWriter {
  public:
   // The buffer is left uninitialized: a writer that is never used costs no more than its
   // allocation.
@@ -42,7 +40,7 @@ class alignas(64) LineWriter {
 
   // Adds the group's line. `text` of each value must be followed by 16 readable bytes.
   void write(const ReadGroup& group) {
-    if (full()) flush();
+    if (used_ > kCapacity) flush();
     char* out = buffer_.get() + used_;
     for (const std::uint8_t i : arrange(group.values)) {
       std::memcpy(out, group.text[i], kCopy);
@@ -58,10 +56,6 @@ class alignas(64) LineWriter {
     sink_.write({buffer_.get(), used_});
     used_ = 0;
   }
-
-  // Whether the next write would flush first.
-  bool full() const { return used_ > kCapacity; }
-  void discard() { used_ = 0; }
 
  private:
   static constexpr std::size_t kCapacity = std::size_t{1} << 20;

@@ -214,10 +214,10 @@ TEST(FastPath, MatchesTheReferenceScannerAcrossBlockBoundaries) {
   }
 }
 
-// Inputs large enough for blocks to be split between two threads, with now and then a token
-// that is valid but not plain, a long run of white space, or a fault: each throws the count
-// of tokens before the middle of a block off, or stops a half early.
-TEST(FastPath, MatchesTheReferenceScannerWhenBlocksAreSplit) {
+// Inputs of many blocks, with now and then a token that is valid but not plain, a run of
+// white space longer than the fast path's window, or a fault: the fast path must hand each
+// over to the reference scanner and take up again after it.
+TEST(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
   std::mt19937 random(99);
   const auto pick = [&](unsigned n) { return random() % n; };
   const char* const kOdd[] = {"+5", "007", "-0", "-00000000000000000000000000000042", "6-7"};
