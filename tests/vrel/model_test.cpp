@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,6 +19,11 @@ namespace {
 struct Expected {
   std::string output;
   std::string fault;  // "LINE:COL: message", or empty
+
+  friend bool operator==(const Expected&, const Expected&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Expected& e) {
+    return out << "output [" << e.output << "], fault [" << e.fault << "]";
+  }
 };
 
 // The rules written as plainly as possible: split the text into tokens by hand, convert with
@@ -189,9 +195,7 @@ TEST(Model, AgreesOnGeneratedInputs) {
     for (const std::size_t block : {std::size_t{1} + i % 13, std::size_t{Reader::kDefaultBlock}}) {
       SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" +
                    input + "]");
-      const Expected got = run(input, block);
-      EXPECT_EQ(got.output, expected.output);
-      EXPECT_EQ(got.fault, expected.fault);
+      EXPECT_EQ(run(input, block), expected);
     }
   }
 }
@@ -207,9 +211,7 @@ TEST(FastPath, MatchesTheReferenceScannerAcrossBlockBoundaries) {
     for (std::size_t block = 24; block <= 160; block += 1 + i % 7) {
       SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" +
                    input + "]");
-      const Expected fast = run(input, block);
-      EXPECT_EQ(fast.output, reference.output);
-      EXPECT_EQ(fast.fault, reference.fault);
+      EXPECT_EQ(run(input, block), reference);
     }
   }
 }
