@@ -1,5 +1,6 @@
-// Digit handling eight bytes at a time, for the fast path. Words are loaded little-endian,
-// so the first byte of the text is the lowest byte of the word.
+// The fast path's byte tricks: finding white space 64 bytes at a time, and checking and
+// converting digits eight at a time. Words are loaded little-endian, so the first byte of the
+// text is the lowest byte of the word.
 #pragma once
 
 #include <bit>
@@ -33,8 +34,6 @@ constexpr std::uint64_t non_digits(std::uint64_t word) {
   return (high ^ (0x30 * kEachByte)) | (high_after_6 ^ (0x30 * kEachByte));
 }
 
-inline constexpr std::uint32_t kPowersOf10[] = {1, 10, 100};
-
 // A mask of the first `count` (0 to 8) bytes of a word. A table, because no one shift covers
 // both 0 and 8, and a test of the count would become a branch.
 inline constexpr std::uint64_t kFirstBytes[] = {0,
@@ -49,6 +48,7 @@ inline constexpr std::uint64_t kFirstBytes[] = {0,
 constexpr std::uint64_t first_bytes(int count) {
   return kFirstBytes[count];
 }
+
 // The number written by eight digit values (0 to 9, one a byte, the first most significant).
 constexpr std::uint32_t eight_digit_value(std::uint64_t digits) {
   // Pairs first: each byte becomes ten times itself plus the next, so bytes 0, 2, 4 and 6
@@ -116,6 +116,9 @@ inline std::uint64_t space_bits(const char* p) {
 }
 #endif
 
+// What the head of a number is worth against a tail of 0, 1 or 2 digits.
+inline constexpr std::uint32_t kTailScale[] = {1, 10, 100};
+
 // Parses the `length` bytes at `p` as a plain integer: an optional '-', then 1 to 10 digits
 // with no leading zero, in the 32-bit signed range, and not "-0". Such a token is written back
 // exactly as it was read. Returns false for anything else, which the reference scanner then
@@ -139,7 +142,7 @@ inline bool parse_plain_int(const char* p, std::size_t length, std::int32_t& val
   const std::uint64_t tail_digits = ((tail - '0' * kEachByte) & tail_mask)
                                     << (16 - 8 * tail_length);
   const std::uint64_t magnitude =
-      std::uint64_t{digits_value(head, head_length)} * kPowersOf10[tail_length] +
+      std::uint64_t{digits_value(head, head_length)} * kTailScale[tail_length] +
       (tail_digits & 0xFF) * 10 + ((tail_digits >> 8) & 0xFF);
   if ((digits[0] == '0' && (count > 1 || negative)) ||
       magnitude > std::uint64_t{INT32_MAX} + negative)
