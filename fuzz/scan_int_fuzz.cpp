@@ -51,13 +51,11 @@ void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanne
   const auto length =
       static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), is_space) - rest.begin());
   if (length == 0) return;
-  // It looks at no more than a sign and two 8-byte words, followed here, as in a block, by
-  // zero bytes.
-  constexpr std::size_t kLooksAt = 17;
-  std::string padded(rest.substr(0, std::min(length, kLooksAt)));
-  padded.resize(padded.size() + vrel::Reader::kPadding);
+  // It reads around the token, which has zero bytes on both sides here, as in a block.
+  const std::string padding(vrel::Reader::kPadding, '\0');
+  const std::string padded = padding + std::string(rest.substr(0, length)) + padding;
   std::int32_t value = 0;
-  if (!vrel::swar::parse_plain_int(padded.data(), length, value)) return;
+  if (!vrel::swar::parse_plain_int(padded.data() + padding.size(), length, value)) return;
   require(token.is_integer && value == token.value && token_end - at == length,
           "the fast parser reads a token as the scanner does");
 }

@@ -1,5 +1,7 @@
 #include "arrange.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cstring>
 #include <string_view>
@@ -31,73 +33,84 @@ Order arrange(const Group& group) {
 
 namespace {
 
-// Walks the white-space-separated tokens of a block, 64 bytes at a time: tokens are found from
-// a bitmap of the white space in a window rather than by stepping through bytes, so finding
-// the next token never waits for this one to be parsed. Relies on the reader's padding after
-// the block, which holds no white space, so a token that runs to the end of the block never
-// ends here.
-class TokenWalker {
- public:
-  TokenWalker(const char* p, const char* end)
-      : window_(p), end_(end), space_(swar::space_bits(p)) {}
+// The fast path finds the bounds of the tokens first, 64 bytes at a time from a bitmap of the
+// white space, and only then reads the groups they make, so that no step waits on a branch
+// that depends on the text. Bounds are offsets from where the pass began, a token's start and
+// its end (the byte after it) in turn.
+using Bound = std::uint32_t;
+constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
+// Bounds are found for this many windows of 64 bytes at a time: enough to amortize the
+// pause to read groups, few enough that a pass that stops at its first group (one that is not
+// plain) wastes little.
+constexpr std::size_t kWindowsPerRound = 8;
+// Bounds left over from a round, those of a round, and the eight that add_bounds may write
+// past the last.
+constexpr std::size_t kBoundsCapacity = kBoundsPerGroup + kWindowsPerRound * 64 + 8;
+// A pass looks no further than offsets can say.
+constexpr std::size_t kLongestPass = std::size_t{1} << 31;
 
-  // The next token, or an empty one when it runs to the end of the block or is longer than a
-  // window; the walker is spent then.
-  std::string_view next() {
-    std::uint64_t ahead = ~space_ >> at_ << at_;
-    while (ahead == 0) {  // white space to the end of the window
-      window_ += 64;
-      if (window_ >= end_) return {};
-      space_ = swar::space_bits(window_);
-      ahead = ~space_;
+// Writes the offsets of the set bits of `changes`, a window's bounds, from `window`, and
+// returns the end of what it wrote. Eight at a time, whatever the count: the loop runs as
+// often for most windows, so its branch is rarely mispredicted.
+Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
+  Bound* const end = out + std::popcount(changes);
+  do {
+    for (int i = 0; i < 8; ++i) {
+      *out++ = window + static_cast<Bound>(std::countr_zero(changes));
+      changes &= changes - 1;
     }
-    int start = std::countr_zero(ahead);
-    std::uint64_t after = space_ >> start << start;
-    if (after == 0) {  // the token runs past the window: move the window to its start
-      window_ += start;
-      space_ = swar::space_bits(window_);
-      start = 0;
-      after = space_;
-      if (after == 0) return {};
-    }
-    at_ = std::countr_zero(after);
-    return {window_ + start, static_cast<std::size_t>(at_ - start)};
-  }
-
-  // Just past the last token returned.
-  const char* position() const { return window_ + at_; }
-
- private:
-  const char* window_;
-  const char* end_;
-  std::uint64_t space_;  // bit i set when window_[i] is white space
-  int at_ = 0;           // the bit to search on from
-};
-
-// Reads the next group from `tokens` when all nine tokens are plain. Returns false, with
-// `tokens` unmoved, in every other case.
-bool read_group_fast(TokenWalker& tokens, ReadGroup& group) {
-  TokenWalker walker = tokens;
-  for (std::size_t i = 0; i < kGroupSize; ++i) {
-    const std::string_view token = walker.next();
-    if (token.empty() || !swar::parse_plain_int(token.data(), token.size(), group.values[i]))
-      return false;
-    group.text[i] = token.data();
-    group.length[i] = static_cast<std::uint8_t>(token.size());
-  }
-  tokens = walker;
-  return true;
+  } while (changes != 0);
+  return end;
 }
 
-// Writes up to `limit` plain groups from `tokens` and returns how many; stops early at a group
-// that is not plain or runs past the block.
-std::int64_t arrange_plain_groups(TokenWalker& tokens, LineWriter& out, std::int64_t limit) {
+// Reads the group whose tokens' bounds are `bounds`. Returns false when one of its tokens is
+// not plain.
+bool read_group_fast(const char* base, const Bound* bounds, ReadGroup& group) {
+  bool plain = true;
+  for (std::size_t i = 0; i < kGroupSize; ++i) {
+    const char* token = base + bounds[2 * i];
+    const Bound length = bounds[2 * i + 1] - bounds[2 * i];
+    plain &= swar::parse_plain_int(token, length, group.values[i]);
+    group.text[i] = token;
+    group.length[i] = static_cast<std::uint8_t>(length);
+  }
+  return plain;
+}
+
+// Writes up to `limit` plain groups from the reader's block and returns how many, the reader
+// moved past them; stops early at a group that is not plain or runs past the block. Relies on
+// the reader's padding after the block, which holds no white space, so a token that runs to
+// the end of the block never ends there.
+std::int64_t arrange_plain_groups(Reader& in, LineWriter& out, std::int64_t limit) {
+  const char* const base = in.cursor();
+  const std::size_t size = std::min<std::size_t>(in.end() - base, kLongestPass);
+  std::array<Bound, kBoundsCapacity> bounds;
+  std::size_t found = 0;       // bounds found and not yet used
+  std::uint64_t in_token = 0;  // 1 when the byte before the next window is in a token
+  Bound resume = 0;            // just past the last group written
   ReadGroup group;
   std::int64_t done = 0;
-  while (done < limit && read_group_fast(tokens, group)) {
-    out.write(group);
-    ++done;
+  for (std::size_t window = 0; window < size && done < limit;) {
+    for (std::size_t round = 0; round < kWindowsPerRound && window < size; ++round, window += 64) {
+      const std::uint64_t token = ~swar::space_bits(base + window);
+      const std::uint64_t changes = token ^ (token << 1 | in_token);
+      in_token = token >> 63;
+      found = static_cast<std::size_t>(
+          add_bounds(bounds.data() + found, changes, static_cast<Bound>(window)) - bounds.data());
+    }
+    std::size_t used = 0;
+    for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {
+      if (!read_group_fast(base, bounds.data() + used, group)) {
+        in.advance_to(base + resume);
+        return done;
+      }
+      out.write(group);
+      resume = bounds[used + kBoundsPerGroup - 1];
+    }
+    found -= used;
+    std::copy_n(bounds.begin() + static_cast<std::ptrdiff_t>(used), found, bounds.begin());
   }
+  in.advance_to(base + resume);
   return done;
 }
 
@@ -141,11 +154,8 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
     ReadGroup group;
     for (std::int64_t number = 1; number <= count.value; ++number) {
       if (scanner == Scanner::fast) {
-        // Plain groups straight from the block, the window of white space kept from one
-        // group to the next.
-        TokenWalker tokens(in.cursor(), in.end());
-        number += arrange_plain_groups(tokens, out, count.value - number + 1);
-        in.advance_to(tokens.position());
+        // Plain groups straight from the block.
+        number += arrange_plain_groups(in, out, count.value - number + 1);
         if (number > count.value) break;
       }
       // Then a group that the fast path can't take: one that runs past the block, or that

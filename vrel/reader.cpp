@@ -15,9 +15,9 @@ std::size_t MemorySource::read(std::span<char> buffer) {
 Reader::Reader(Source& source, std::size_t block_size)
     : source_(source),
       // Left uninitialized but for the padding: a reader costs no more than its allocation.
-      buffer_(std::make_unique_for_overwrite<char[]>(block_size + kPadding)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kPadding + block_size + kPadding)),
       block_size_(block_size) {
-  std::memset(buffer_.get(), 0, kPadding);
+  std::memset(buffer_.get(), 0, 2 * kPadding);
   cursor_ = end_ = begin();
 }
 
@@ -57,10 +57,11 @@ bool Reader::refill() {
   dropped_ = lines_before(end_);
   consumed_ += static_cast<std::uint64_t>(end_ - begin());
 
-  const std::size_t n = source_.read({buffer_.get(), block_size_});
+  char* const block = buffer_.get() + kPadding;
+  const std::size_t n = source_.read({block, block_size_});
   cursor_ = begin();
   end_ = begin() + n;
-  std::memset(buffer_.get() + n, 0, kPadding);
+  std::memset(block + n, 0, kPadding);
   at_end_ = n == 0;
   return !at_end_;
 }

@@ -20,8 +20,9 @@ struct Position {
 class Reader {
  public:
   static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;
-  // Bytes past end() that may be read: zero bytes, which are neither digits nor white space,
-  // so a scan of the buffer stops at end() without testing for it.
+  // Bytes before the block and past end() that may be read: zero bytes, which are neither
+  // digits nor white space, so a scan of the buffer stops at end() without testing for it,
+  // and a token's end can be read back from without testing where the block begins.
   static constexpr std::size_t kPadding = 128;
 
   explicit Reader(Source& source, std::size_t block_size = kDefaultBlock);
@@ -49,13 +50,13 @@ class Reader {
     std::uint64_t line_start;  // offset of the first byte after the last line end
   };
 
-  const char* begin() const { return buffer_.get(); }
+  const char* begin() const { return buffer_.get() + kPadding; }
   bool refill();
   // The lines ended from the start of the input up to `p` in the current block.
   LineCount lines_before(const char* p) const;
 
   Source& source_;
-  std::unique_ptr<char[]> buffer_;  // the block, then kPadding bytes
+  std::unique_ptr<char[]> buffer_;  // kPadding bytes, the block, kPadding bytes
   std::size_t block_size_;
   const char* cursor_;
   const char* end_;

@@ -3,6 +3,8 @@
 // text is the lowest byte of the word.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -23,31 +25,37 @@ inline std::uint64_t load8(const char* p) {
   return word;
 }
 
-// A byte of high bits (0xF0) for each byte of `word` that is not a decimal digit, and zero
-// for each digit.
+inline constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
+inline constexpr std::uint64_t kHigh = 0x80 * kEachByte;
+
+// The high bit (0x80) of each byte of `word` that is not a decimal digit, and zero for each
+// digit. Exact for every byte: no carry crosses from one byte into the next.
 constexpr std::uint64_t non_digits(std::uint64_t word) {
-  // A byte is a digit when its high nibble is 3 both as it is and after adding 6: 0x30 to
-  // 0x39 stay in 0x3_, 0x3a to 0x3f move on to 0x4_. A carry only runs into the next byte,
-  // so every byte up to and including the first non-digit is judged right.
-  const std::uint64_t high = word & (0xF0 * kEachByte);
-  const std::uint64_t high_after_6 = (word + 6 * kEachByte) & (0xF0 * kEachByte);
-  return (high ^ (0x30 * kEachByte)) | (high_after_6 ^ (0x30 * kEachByte));
+  // Digits become 0 to 9; a byte that was 0x80 or more keeps its high bit, and adding 0x76 to
+  // the low seven bits sets it for 10 or more.
+  const std::uint64_t x = word ^ ('0' * kEachByte);
+  return (x | ((x & kLow7) + (0x80 - 10) * kEachByte)) & kHigh;
 }
 
-// A mask of the first `count` (0 to 8) bytes of a word. A table, because no one shift covers
-// both 0 and 8, and a test of the count would become a branch.
-inline constexpr std::uint64_t kFirstBytes[] = {0,
-                                                0xFF,
-                                                0xFFFF,
-                                                0xFFFFFF,
-                                                0xFFFFFFFF,
-                                                0xFFFFFFFFFF,
-                                                0xFFFFFFFFFFFF,
-                                                0xFFFFFFFFFFFFFF,
-                                                0xFFFFFFFFFFFFFFFF};
-constexpr std::uint64_t first_bytes(int count) {
-  return kFirstBytes[count];
+// A mask of the last `count` (0 to 8) bytes of a word.
+constexpr std::uint64_t last_bytes(int count) {
+  return count == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - count));
 }
+
+// Where the digits of a number of 0 to 10 digits lie in the two words that end with its last
+// digit: the last eight in the low word, the others at the end of the high word. A table,
+// because a test of the count would become a branch, mispredicted whenever short and long
+// numbers mix.
+struct DigitMasks {
+  std::uint64_t low;
+  std::uint64_t high;
+};
+inline constexpr auto kDigitMasks = [] {
+  std::array<DigitMasks, 11> masks{};
+  for (int count = 0; count <= 10; ++count)
+    masks[count] = {last_bytes(std::min(count, 8)), last_bytes(std::max(count - 8, 0))};
+  return masks;
+}();
 
 // The number written by eight digit values (0 to 9, one a byte, the first most significant).
 constexpr std::uint32_t eight_digit_value(std::uint64_t digits) {
@@ -62,19 +70,10 @@ constexpr std::uint32_t eight_digit_value(std::uint64_t digits) {
   return static_cast<std::uint32_t>((outer + inner) >> 32);
 }
 
-// The number written by the first `count` (1 to 8) digits of `word`.
-constexpr std::uint32_t digits_value(std::uint64_t word, int count) {
-  // Bytes past the digits may borrow when '0' is taken away, but a borrow only runs upward
-  // and the shift drops those bytes; the zeros shifted in are leading zeros.
-  return eight_digit_value((word - '0' * kEachByte) << (8 * (8 - count)));
-}
-
 // One bit for each white-space byte (space, tab, line feed, vertical tab, form feed, carriage
 // return) among the 64 bytes at `p`, bit i for p[i]: eight bytes at a time in a word, which
 // every processor can do. space_bits below is the one to call.
 inline std::uint64_t space_bits_swar(const char* p) {
-  constexpr std::uint64_t kLow7 = 0x7F * kEachByte;
-  constexpr std::uint64_t kHigh = 0x80 * kEachByte;
   std::uint64_t bits = 0;
   for (std::size_t i = 0; i < 8; ++i) {
     const std::uint64_t word = load8(p + 8 * i);
@@ -116,41 +115,34 @@ inline std::uint64_t space_bits(const char* p) {
 }
 #endif
 
-// What the head of a number is worth against a tail of 0, 1 or 2 digits.
-inline constexpr std::uint32_t kTailScale[] = {1, 10, 100};
-
 // Parses the `length` bytes at `p` as a plain integer: an optional '-', then 1 to 10 digits
 // with no leading zero, in the 32-bit signed range, and not "-0". Such a token is written back
 // exactly as it was read. Returns false for anything else, which the reference scanner then
-// takes. `p` must be followed by 16 readable bytes.
+// takes. The 16 bytes before the token's end must be readable, even where they lie before `p`.
 inline bool parse_plain_int(const char* p, std::size_t length, std::int32_t& value) {
   const bool negative = *p == '-';
-  const char* digits = p + negative;
-  const int count = static_cast<int>(length) - negative;
-  if (count < 1 || count > 10) return false;
-  // Short and long numbers come in random order, so nothing below branches on the length: a
-  // branch there would be mispredicted a third of the time. The first eight digits go to the
-  // head, up to two more to the tail.
-  const std::uint64_t head = load8(digits);
-  const std::uint64_t tail = load8(digits + 8);
-  const int head_length = count < 8 ? count : 8;
-  const int tail_length = count - head_length;
-  const std::uint64_t tail_mask = first_bytes(tail_length);
-  if (((non_digits(head) & first_bytes(head_length)) | (non_digits(tail) & tail_mask)) != 0)
-    return false;
-  // The tail's digits, moved up so that its last digit is always in the second byte.
-  const std::uint64_t tail_digits = ((tail - '0' * kEachByte) & tail_mask)
-                                    << (16 - 8 * tail_length);
+  const std::size_t count = length - negative;  // of digits, if the rest are digits
+  // The digits are read back from the token's end, so the last one always lands in the last
+  // byte of a word whatever the length, and nothing below branches on it.
+  const DigitMasks masks = kDigitMasks[std::min<std::size_t>(count, 10)];
+  const char* end = p + length;
+  const std::uint64_t low_text = load8(end - 8);
+  const std::uint64_t high_text = load8(end - 16);
+  const bool digits_only =
+      ((non_digits(low_text) & masks.low) | (non_digits(high_text) & masks.high)) == 0;
+  // Bytes before the digits are masked to 0: leading zeros.
+  const std::uint64_t high_digits = (high_text ^ ('0' * kEachByte)) & masks.high;
   const std::uint64_t magnitude =
-      std::uint64_t{digits_value(head, head_length)} * kTailScale[tail_length] +
-      (tail_digits & 0xFF) * 10 + ((tail_digits >> 8) & 0xFF);
-  if ((digits[0] == '0' && (count > 1 || negative)) ||
-      magnitude > std::uint64_t{INT32_MAX} + negative)
-    return false;
+      ((high_digits >> 48 & 0xFF) * 10 + (high_digits >> 56)) * 100'000'000 +
+      eight_digit_value((low_text ^ ('0' * kEachByte)) & masks.low);
+  // Combined with & rather than &&, which could become a branch for each test.
+  const bool plain = digits_only & (count - 1 < 10) &
+                     ((p[negative] != '0') | ((count == 1) & !negative)) &
+                     (magnitude <= std::uint64_t{INT32_MAX} + negative);
   // The sign applied without a branch: negating is flipping every bit and adding one.
   const std::int64_t sign = -static_cast<std::int64_t>(negative);
   value = static_cast<std::int32_t>((static_cast<std::int64_t>(magnitude) ^ sign) - sign);
-  return true;
+  return plain;
 }
 
 }  // namespace vrel::swar

@@ -59,12 +59,14 @@ void BM_ParsePlainInt(benchmark::State& state) {
     tokens.emplace_back(at, end - at);
     at = end + 1;
   }
-  const std::string padded = text + std::string(16, '\0');
+  const std::string padding(16, '\0');
+  const std::string padded = padding + text + padding;
   for ([[maybe_unused]] auto _ : state) {
     std::int32_t sum = 0;
     for (const auto& [start, length] : tokens) {
       std::int32_t value;
-      if (vrel::swar::parse_plain_int(padded.data() + start, length, value)) sum ^= value;
+      if (vrel::swar::parse_plain_int(padded.data() + padding.size() + start, length, value))
+        sum ^= value;
     }
     benchmark::DoNotOptimize(sum);
   }

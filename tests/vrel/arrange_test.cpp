@@ -90,10 +90,11 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
   }
   for (const std::string& token : tokens) {
     SCOPED_TRACE("token [" + token + "]");
-    // The fast parser reads past the token; give it the padding a block has.
-    const std::string padded = token + std::string(Reader::kPadding, '\0');
+    // The fast parser reads around the token; give it the padding a block has.
+    const std::string padding(Reader::kPadding, '\0');
+    const std::string padded = padding + token + padding;
     std::int32_t value = 0;
-    const bool taken = swar::parse_plain_int(padded.data(), token.size(), value);
+    const bool taken = swar::parse_plain_int(padded.data() + padding.size(), token.size(), value);
 
     // A small block: these texts are short, and a megabyte for each is slow to get where
     // allocation is slow (under wine).
@@ -126,9 +127,9 @@ TEST(Swar, SpaceBitsMarksTheSixWhiteSpaceBytes) {
   }
 }
 
-// The digit test must be exact over any prefix of a word, whatever bytes follow: carries
-// from the bytes around a digit, such as 0xFA + 6, must not hide a non-digit.
-TEST(Swar, NonDigitsFindsANonDigitInAnyPrefix) {
+// The digit test must be exact for every byte of a word, whatever bytes are around it: a
+// carry from a neighbour, such as 0xFA + 6, must not hide a non-digit or make one.
+TEST(Swar, NonDigitsMarksEveryNonDigit) {
   const unsigned char kBytes[] = {'0', '5', '9', '/', ':', 0x00, 0x30 - 6, 0x3f, 0xf9, 0xfa, 0xff};
   std::mt19937 random(11);
   for (int i = 0; i < 200000; ++i) {
@@ -136,12 +137,9 @@ TEST(Swar, NonDigitsFindsANonDigitInAnyPrefix) {
     for (unsigned char& byte : text)
       byte = kBytes[random() % std::size(kBytes)];
     const std::uint64_t non_digits = swar::non_digits(swar::load8(reinterpret_cast<char*>(text)));
-    for (int count = 0; count <= 8; ++count) {
-      const bool digits =
-          std::all_of(text, text + count, [](unsigned char c) { return is_digit(c); });
-      ASSERT_EQ((non_digits & swar::first_bytes(count)) == 0, digits)
-          << "case " << i << ", " << count;
-    }
+    for (int byte = 0; byte < 8; ++byte)
+      ASSERT_EQ((non_digits >> (8 * byte + 7) & 1) == 0, is_digit(text[byte]))
+          << "case " << i << ", byte " << byte;
   }
 }
 
