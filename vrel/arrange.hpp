@@ -8,6 +8,7 @@
 #include <string>
 
 #include "io.hpp"
+#include "parallel.hpp"
 #include "reader.hpp"
 
 namespace vrel {
@@ -35,8 +36,11 @@ enum class Scanner { fast, reference };
 // arranged order, each followed by a space. Stops at the first fault in the input and
 // returns it, after writing the lines of all complete groups before it; reads nothing past
 // the last group. Throws SystemError when a read or a write fails.
+// With the fast scanner and an input that can be read anywhere, the groups are arranged by two
+// threads in chunks of `chunk_size` bytes.
 std::optional<InputError> arrange_all(Source& input, Sink& output,
                                       std::size_t block_size = Reader::kDefaultBlock,
-                                      Scanner scanner = Scanner::fast);
+                                      Scanner scanner = Scanner::fast,
+                                      std::size_t chunk_size = kDefaultChunk);
 
 }  // namespace vrel

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -21,6 +22,27 @@ class Source {
   // Fills a prefix of `buffer` and returns its length; 0 means the end of the input.
   // Throws SystemError when the read fails.
   virtual std::size_t read(std::span<char> buffer) = 0;
+
+  // Whether read_at works: the input can be read anywhere, by several threads at once, apart
+  // from read().
+  virtual bool can_read_at() const { return false; }
+  // As read, from `offset` bytes into the input.
+  virtual std::size_t read_at(std::uint64_t /*offset*/, std::span<char> /*buffer*/) { return 0; }
+};
+
+// Reads a source that can be read anywhere as a stream that starts at `offset`.
+class SourceFrom final : public Source {
+ public:
+  SourceFrom(Source& source, std::uint64_t offset) : source_(source), offset_(offset) {}
+  std::size_t read(std::span<char> buffer) override {
+    const std::size_t n = source_.read_at(offset_, buffer);
+    offset_ += n;
+    return n;
+  }
+
+ private:
+  Source& source_;
+  std::uint64_t offset_;
 };
 
 class Sink {
@@ -35,12 +57,15 @@ class Sink {
 class MemorySource final : public Source {
  public:
   explicit MemorySource(std::string_view text, std::size_t chunk = SIZE_MAX)
-      : rest_(text), chunk_(chunk) {}
+      : text_(text), chunk_(chunk) {}
   std::size_t read(std::span<char> buffer) override;
+  bool can_read_at() const override { return true; }
+  std::size_t read_at(std::uint64_t offset, std::span<char> buffer) override;
 
  private:
-  std::string_view rest_;
+  std::string_view text_;
   std::size_t chunk_;
+  std::size_t read_ = 0;  // by read()
 };
 
 class StringSink final : public Sink {

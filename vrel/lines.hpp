@@ -33,14 +33,19 @@ struct ReadGroup {
 
 class LineWriter {
  public:
-  // The buffer is left uninitialized: a writer that is never used costs no more than its
+  static constexpr std::size_t kDefaultCapacity = std::size_t{1} << 20;
+
+  // Lines are written to `sink` once more than `capacity` bytes of them are gathered. The
+  // buffer is left uninitialized: a writer that is never used costs no more than its
   // allocation.
-  explicit LineWriter(Sink& sink)
-      : sink_(sink), buffer_(std::make_unique_for_overwrite<char[]>(kCapacity + kLongestLine)) {}
+  explicit LineWriter(Sink& sink, std::size_t capacity = kDefaultCapacity)
+      : sink_(sink),
+        capacity_(capacity),
+        buffer_(std::make_unique_for_overwrite<char[]>(capacity + kLongestLine)) {}
 
   // Adds the group's line. `text` of each value must be followed by 16 readable bytes.
   void write(const ReadGroup& group) {
-    if (used_ > kCapacity) flush();
+    if (used_ > capacity_) flush();
     char* out = buffer_.get() + used_;
     for (const std::uint8_t i : arrange(group.values)) {
       std::memcpy(out, group.text[i], kCopy);
@@ -58,11 +63,11 @@ class LineWriter {
   }
 
  private:
-  static constexpr std::size_t kCapacity = std::size_t{1} << 20;
   // "-2147483648 " nine times, the line end, and the overshoot of the last 16-byte copy.
   static constexpr std::size_t kLongestLine = kGroupSize * 12 + kLineEnd.size() + kCopy;
 
   Sink& sink_;
+  std::size_t capacity_;
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;
 };

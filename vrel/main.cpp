@@ -5,6 +5,11 @@
 #include <cstring>
 #include <string_view>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "arrange.hpp"
 
 namespace {
@@ -26,15 +31,36 @@ void complain(const char* file, int code) {
 
 class FileSource final : public vrel::Source {
  public:
-  explicit FileSource(std::FILE* file) : file_(file) {}
+  explicit FileSource(std::FILE* file) : file_(file) {
+#ifndef _WIN32
+    struct stat status;
+    regular_ = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
+#endif
+  }
   std::size_t read(std::span<char> buffer) override {
     const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file_);
     if (n == 0 && std::ferror(file_)) throw vrel::SystemError{kInputName, errno};
     return n;
   }
 
+#ifndef _WIN32
+  // A regular file can be read anywhere, by several threads at once.
+  bool can_read_at() const override {
+    return regular_;
+  }
+  std::size_t read_at(std::uint64_t offset, std::span<char> buffer) override {
+    for (;;) {
+      const ssize_t n =
+          pread(fileno(file_), buffer.data(), buffer.size(), static_cast<off_t>(offset));
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw vrel::SystemError{kInputName, errno};
+    }
+  }
+#endif
+
  private:
   std::FILE* file_;
+  bool regular_ = false;
 };
 
 class FileSink final : public vrel::Sink {

@@ -6,9 +6,15 @@
 namespace vrel {
 
 std::size_t MemorySource::read(std::span<char> buffer) {
-  const std::size_t n = std::min({buffer.size(), chunk_, rest_.size()});
-  std::memcpy(buffer.data(), rest_.data(), n);
-  rest_.remove_prefix(n);
+  const std::size_t n = read_at(read_, buffer);
+  read_ += n;
+  return n;
+}
+
+std::size_t MemorySource::read_at(std::uint64_t offset, std::span<char> buffer) {
+  if (offset >= text_.size()) return 0;
+  const std::size_t n = std::min({buffer.size(), chunk_, text_.size() - offset});
+  std::memcpy(buffer.data(), text_.data() + offset, n);
   return n;
 }
 
@@ -19,6 +25,17 @@ Reader::Reader(Source& source, std::size_t block_size)
       block_size_(block_size) {
   std::memset(buffer_.get(), 0, 2 * kPadding);
   cursor_ = end_ = begin();
+}
+
+Reader::Reader(Source& source, std::size_t block_size, Checkpoint start)
+    : Reader(source, block_size) {
+  consumed_ = start.offset;
+  dropped_ = {start.lines_ended, start.line_start};
+}
+
+void Reader::skip_to(std::uint64_t offset) {
+  while (this->offset() < offset && (cursor_ != end_ || refill()))
+    cursor_ += std::min<std::uint64_t>(end_ - cursor_, offset - this->offset());
 }
 
 namespace {
@@ -64,6 +81,11 @@ bool Reader::refill() {
   std::memset(block + n, 0, kPadding);
   at_end_ = n == 0;
   return !at_end_;
+}
+
+Checkpoint Reader::checkpoint() const {
+  const LineCount before = lines_before(cursor_);
+  return {offset(), before.lines_ended, before.line_start};
 }
 
 Position Reader::position_of(std::uint64_t offset) const {

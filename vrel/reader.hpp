@@ -17,6 +17,14 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
+// A place in the input from which a reader can start: its offset, and the lines ended before
+// it, the last of which ends just before `line_start`.
+struct Checkpoint {
+  std::uint64_t offset = 0;
+  std::uint64_t lines_ended = 0;
+  std::uint64_t line_start = 0;
+};
+
 class Reader {
  public:
   static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;
@@ -26,6 +34,8 @@ class Reader {
   static constexpr std::size_t kPadding = 128;
 
   explicit Reader(Source& source, std::size_t block_size = kDefaultBlock);
+  // A reader of a source that starts at `start`, which positions count from.
+  Reader(Source& source, std::size_t block_size, Checkpoint start);
 
   // The unread bytes of the current block.
   const char* cursor() const { return cursor_; }
@@ -36,6 +46,11 @@ class Reader {
   // end of the input.
   int peek() { return cursor_ != end_ || refill() ? static_cast<unsigned char>(*cursor_) : -1; }
   void advance() { ++cursor_; }
+  // Moves the cursor on to `offset`, or to the end of the input if that comes first.
+  void skip_to(std::uint64_t offset);
+
+  // Where the cursor stands, as a place that a reader can start from.
+  Checkpoint checkpoint() const;
 
   // Offset of the cursor from the start of the input.
   std::uint64_t offset() const { return consumed_ + static_cast<std::uint64_t>(cursor_ - begin()); }

@@ -1,5 +1,5 @@
-// The fast path's byte tricks: finding white space 64 bytes at a time, and checking and
-// converting digits eight at a time. Words are loaded little-endian, so the first byte of the
+// The fast path's byte tricks: finding white space and line ends 64 bytes at a time, and checking
+// and converting digits eight at a time. Words are loaded little-endian, so the first byte of the
 // text is the lowest byte of the word.
 #pragma once
 
@@ -92,6 +92,19 @@ inline std::uint64_t space_bits_swar(const char* p) {
   return bits;
 }
 
+// One bit for each byte equal to `c` among the 64 bytes at `p`, bit i for p[i], eight bytes
+// at a time in a word. byte_bits below is the one to call.
+inline std::uint64_t byte_bits_swar(const char* p, char c) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    // A byte's high bit is set when it is zero after the XOR, as in space_bits_swar.
+    const std::uint64_t x = load8(p + 8 * i) ^ (static_cast<unsigned char>(c) * kEachByte);
+    const std::uint64_t equal = ~(((x & kLow7) + kLow7) | x) & kHigh;
+    bits |= ((equal >> 7) * 0x0102040810204080 >> 56) << (8 * i);
+  }
+  return bits;
+}
+
 #if defined(__SSE2__) || defined(_M_X64)
 // The same sixteen bytes at a time, with the SSE2 instructions of every x86-64 processor.
 inline std::uint64_t space_bits(const char* p) {
@@ -109,9 +122,23 @@ inline std::uint64_t space_bits(const char* p) {
   }
   return bits;
 }
+
+inline std::uint64_t byte_bits(const char* p, char c) {
+  const __m128i wanted = _mm_set1_epi8(c);
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
+    bits |= std::uint64_t{mask} << (16 * i);
+  }
+  return bits;
+}
 #else
 inline std::uint64_t space_bits(const char* p) {
   return space_bits_swar(p);
+}
+inline std::uint64_t byte_bits(const char* p, char c) {
+  return byte_bits_swar(p, c);
 }
 #endif
 

@@ -1,0 +1,188 @@
+#include "parallel.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include "lines.hpp"
+#include "plain.hpp"
+#include "scan.hpp"
+
+namespace vrel {
+
+namespace {
+
+// What lies before a chunk: the tokens that start there (the count first), and the lines.
+struct Prefix {
+  std::uint64_t tokens = 0;
+  std::uint64_t lines_ended = 0;
+  std::uint64_t line_start = 0;
+};
+
+// The groups whose first token starts among the first `tokens` tokens: group g (from 0) starts
+// at token 1 + 9g, after the count.
+std::int64_t groups_started(std::uint64_t tokens) {
+  return static_cast<std::int64_t>((tokens + kGroupSize - 2) / kGroupSize);
+}
+
+class ParallelArranger {
+ public:
+  ParallelArranger(Source& input, Sink& output, std::int64_t count, std::size_t chunk_size)
+      : input_(input),
+        output_(output),
+        count_(count),
+        chunk_size_(chunk_size),
+        // Room for the groups that start near a chunk's end.
+        margin_(chunk_size / 128 + 64) {}
+
+  ParallelRun run() {
+    std::thread helper;
+    try {
+      helper = std::thread([this] { work(1); });
+    } catch (const std::system_error&) {
+      return {};  // no thread to be had: the caller does it all with one
+    }
+    work(0);
+    helper.join();
+    if (error_) std::rethrow_exception(error_);
+    return result_;
+  }
+
+ private:
+  // Takes the chunks first, first + 2, ... until the run stops.
+  void work(std::uint64_t first) {
+    try {
+      // The byte before the chunk, the chunk, and the margin, with the padding that the fast
+      // path reads around them.
+      const std::size_t capacity = 1 + chunk_size_ + margin_;
+      const auto buffer =
+          std::make_unique_for_overwrite<char[]>(Reader::kPadding + capacity + Reader::kPadding);
+      std::memset(buffer.get(), 0, Reader::kPadding);
+      // A plain group's line is never longer than the text it was read from, white space
+      // included, by more than the line end, so this never fills before the chunk is done:
+      // the lines are written only when it is this chunk's turn.
+      LineWriter out(output_, 2 * capacity);
+      for (std::uint64_t chunk = first;
+           arrange_chunk(chunk, buffer.get() + Reader::kPadding, capacity, out); chunk += 2) {
+      }
+    } catch (...) {
+      const std::lock_guard lock(mutex_);
+      if (!error_) error_ = std::current_exception();
+      stop_ = 0;
+      changed_.notify_all();
+    }
+  }
+
+  // Arranges one chunk into `buffer`; returns false when the run has stopped.
+  bool arrange_chunk(std::uint64_t chunk, char* buffer, std::size_t capacity, LineWriter& out) {
+    const std::uint64_t start = chunk * chunk_size_;
+    const std::size_t before = chunk > 0 ? 1 : 0;
+    const std::size_t got = read_fully(start - before, buffer, capacity - 1 + before);
+    std::memset(buffer + got, 0, Reader::kPadding);
+    if (got <= before) return stop(chunk);  // the input ends before the chunk
+    const char* const text = buffer + before;
+    const std::size_t size = got - before;
+    const std::size_t own = std::min(size, chunk_size_);
+    const bool in_token = before > 0 && !is_space(static_cast<unsigned char>(text[-1]));
+    const Census census = take_census(text, own, in_token);
+
+    // Hands the count on to the next chunk at once, so that it need not wait for this one's
+    // groups.
+    Prefix prefix;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return prefix_for_ == chunk || stop_ <= chunk; });
+      if (stop_ <= chunk) return false;
+      prefix = prefix_;
+      prefix_.tokens += census.tokens;
+      prefix_.lines_ended += census.line_ends;
+      if (census.line_ends > 0) prefix_.line_start = start + census.after_last_line_end;
+      prefix_for_ = chunk + 1;
+    }
+    changed_.notify_all();
+
+    const std::int64_t first_group = groups_started(prefix.tokens);
+    if (first_group >= count_) return stop(chunk);
+    const std::int64_t groups =
+        std::min(groups_started(prefix.tokens + census.tokens), count_) - first_group;
+    const char* first_token = text;
+    PlainRun run{0, 0};
+    if (groups > 0) {
+      first_token =
+          nth_token(text, own, in_token,
+                    1 + kGroupSize * static_cast<std::uint64_t>(first_group) - prefix.tokens);
+      run = arrange_plain_groups(first_token, size - static_cast<std::size_t>(first_token - text),
+                                 groups, out);
+    }
+
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return turn_ == chunk || stop_ <= chunk; });
+      if (stop_ <= chunk) return false;
+    }
+    out.flush();  // only the chunk whose turn it is writes
+    {
+      const std::lock_guard lock(mutex_);
+      if (run.groups > 0)
+        result_ = {first_group + run.groups,
+                   {start, prefix.lines_ended, prefix.line_start},
+                   start + static_cast<std::uint64_t>(first_token - text) + run.end};
+      if (run.groups < groups || first_group + run.groups == count_)
+        stop_ = std::min(stop_, chunk + 1);
+      turn_ = chunk + 1;
+    }
+    changed_.notify_all();
+    return true;
+  }
+
+  // Reads from `offset` until `buffer` is full or the input ends; returns the bytes read.
+  std::size_t read_fully(std::uint64_t offset, char* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+      const std::size_t n = input_.read_at(offset + got, {buffer + got, size - got});
+      if (n == 0) break;
+      got += n;
+    }
+    return got;
+  }
+
+  // Ends the run before `chunk`; returns false.
+  bool stop(std::uint64_t chunk) {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = std::min(stop_, chunk);
+    }
+    changed_.notify_all();
+    return false;
+  }
+
+  Source& input_;
+  Sink& output_;
+  const std::int64_t count_;
+  const std::size_t chunk_size_;
+  const std::size_t margin_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // Guarded by mutex_:
+  std::uint64_t prefix_for_ = 0;  // the chunk that prefix_ lies before
+  Prefix prefix_;
+  std::uint64_t turn_ = 0;           // the chunk whose lines are written next
+  std::uint64_t stop_ = UINT64_MAX;  // the first chunk that is not used
+  ParallelRun result_;
+  std::exception_ptr error_;
+};
+
+}  // namespace
+
+ParallelRun arrange_in_parallel(Source& input, Sink& output, std::int64_t count,
+                                std::size_t chunk_size) {
+  return ParallelArranger(input, output, count, chunk_size).run();
+}
+
+}  // namespace vrel

@@ -1,0 +1,38 @@
+// Arranging groups with two threads. The input is cut into chunks that the threads take in
+// turn, each reading its own chunk so that its bytes land in its own core's cache, and each
+// writing its lines when the chunk before has written its own.
+//
+// A thread learns where the groups of its chunk start by counting the tokens before it, which
+// is cheap, while the other thread arranges the chunk before. Counting tokens as runs of
+// bytes between white space only agrees with reading them as integers while every token is
+// plain, so a chunk that meets a group it can't take (not plain, faulty, or running past what
+// the chunk read) ends the run there, and the caller goes on from there with one thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "io.hpp"
+#include "reader.hpp"
+
+namespace vrel {
+
+struct ParallelRun {
+  std::int64_t groups = 0;  // written, from the first
+  // Once a group is written: a place before the end of the last one that a reader can start
+  // from, and the offset just past that group's last token.
+  Checkpoint checkpoint;
+  std::uint64_t end = 0;
+};
+
+inline constexpr std::size_t kDefaultChunk = std::size_t{512} << 10;
+
+// Writes groups from `input`, which must be able to read anywhere, whose first token is the
+// group count `count`, already read and followed by white space or the end of the input.
+// Stops at the first group that it can't take, after `count` groups or at the end of the
+// input, having written the lines of all groups before. Throws SystemError when a read or a
+// write fails.
+ParallelRun arrange_in_parallel(Source& input, Sink& output, std::int64_t count,
+                                std::size_t chunk_size = kDefaultChunk);
+
+}  // namespace vrel

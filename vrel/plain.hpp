@@ -1,0 +1,40 @@
+// The fast path: plain groups read straight from a buffer, and the counts of tokens and line
+// ends that let a stretch of the input be taken up without reading what comes before it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "lines.hpp"
+
+namespace vrel {
+
+// What a run of plain groups did: how many groups it wrote, and the offset just past the last
+// token of the last one.
+struct PlainRun {
+  std::int64_t groups;
+  std::size_t end;
+};
+
+// Writes up to `limit` groups from the `size` bytes at `text` and says how many; stops early
+// at a group that is not plain (each of its tokens an optional '-' and 1 to 10 digits with no
+// leading zero, in the 32-bit range) or that does not end within the bytes. The 128 bytes
+// before `text` and after its end must be readable, those after holding no white space.
+PlainRun arrange_plain_groups(const char* text, std::size_t size, std::int64_t limit,
+                              LineWriter& out);
+
+// The tokens that start among the `size` bytes at `text`, and the line ends among them.
+// `in_token` says whether the byte before `text` belongs to a token. Each of the 64 bytes from
+// every 64-byte step must be readable.
+struct Census {
+  std::uint64_t tokens = 0;
+  std::uint64_t line_ends = 0;
+  std::size_t after_last_line_end = 0;  // the offset past the last line end, 0 when none
+};
+Census take_census(const char* text, std::size_t size, bool in_token);
+
+// The start of the token numbered `n` (from 0) among those that start among the `size` bytes
+// at `text`, or nullptr when there are not that many. Reads as take_census does.
+const char* nth_token(const char* text, std::size_t size, bool in_token, std::uint64_t n);
+
+}  // namespace vrel
