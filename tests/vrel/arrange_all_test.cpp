@@ -110,6 +110,30 @@ TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
   }
 }
 
+// A fault after groups that the chunks took is found where one thread takes up again, and its
+// position counts the line ends of every chunk before.
+TEST(ArrangeAll, FaultPositionsAfterChunksCountAllLineEnds) {
+  const std::string groups = "1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 x\n";
+  for (const char* head : {"3\n", "3\n\n", "3\r\n \n", "3 ", "4\n1 2 3 4 5 6 7 8 9\n"}) {
+    const std::string input = head + groups;
+    MemorySource reference_source(input);
+    StringSink reference_sink;
+    const auto reference =
+        arrange_all(reference_source, reference_sink, Reader::kDefaultBlock, Scanner::reference);
+    ASSERT_TRUE(reference);
+    for (std::size_t chunk = 1; chunk <= 64; ++chunk) {
+      SCOPED_TRACE("input [" + input + "], chunk " + std::to_string(chunk));
+      MemorySource source(input);
+      StringSink sink;
+      const auto fault = arrange_all(source, sink, Reader::kDefaultBlock, Scanner::fast, chunk);
+      EXPECT_EQ(sink.text, reference_sink.text);
+      ASSERT_TRUE(fault);
+      EXPECT_EQ(fault->where, reference->where);
+      EXPECT_EQ(fault->message, reference->message);
+    }
+  }
+}
+
 TEST(ArrangeAll, UnreadValuesAreNeverMadeUp) {
   // A count larger than the groups present gives the lines of the groups present, no more.
   const Outcome outcome = run("3\n1 2 3 4 5 6 7 8 9\n");
@@ -124,6 +148,15 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
   } failing_source;
   StringSink sink;
   EXPECT_THROW(arrange_all(failing_source, sink), SystemError);
+
+  // A read that fails in either of the threads that read chunks.
+  struct FailingChunks final : Source {
+    std::size_t read(std::span<char> buffer) override { return count.read(buffer); }
+    bool can_read_at() const override { return true; }
+    std::size_t read_at(std::uint64_t, std::span<char>) override { throw SystemError{"in", EIO}; }
+    MemorySource count{"1 "};
+  } failing_chunks;
+  EXPECT_THROW(arrange_all(failing_chunks, sink), SystemError);
 
   struct FullSink final : Sink {
     void write(std::span<const char>) override { throw SystemError{"out", ENOSPC}; }

@@ -110,7 +110,7 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
   }
 }
 
-TEST(Swar, SpaceBitsMarksTheSixWhiteSpaceBytes) {
+TEST(Swar, SpaceBitsAndByteBitsMarkTheirBytes) {
   // Every byte value at every position of the window, beside neighbours of every kind.
   for (int position = 0; position < 64; ++position) {
     for (int byte = 0; byte < 256; ++byte) {
@@ -118,11 +118,17 @@ TEST(Swar, SpaceBitsMarksTheSixWhiteSpaceBytes) {
       for (int i = 0; i < 64; ++i)
         window[i] = static_cast<char>((byte + 37 * i) % 256);
       window[position] = static_cast<char>(byte);
-      std::uint64_t expected = 0;
-      for (int i = 0; i < 64; ++i)
-        expected |= std::uint64_t{is_space(static_cast<unsigned char>(window[i]))} << i;
-      ASSERT_EQ(swar::space_bits(window), expected) << "byte " << byte << " at " << position;
-      ASSERT_EQ(swar::space_bits_swar(window), expected) << "byte " << byte << " at " << position;
+      std::uint64_t spaces = 0;
+      std::uint64_t line_ends = 0;
+      for (int i = 0; i < 64; ++i) {
+        spaces |= std::uint64_t{is_space(static_cast<unsigned char>(window[i]))} << i;
+        line_ends |= std::uint64_t{window[i] == '\n'} << i;
+      }
+      ASSERT_EQ(swar::space_bits(window), spaces) << "byte " << byte << " at " << position;
+      ASSERT_EQ(swar::space_bits_swar(window), spaces) << "byte " << byte << " at " << position;
+      ASSERT_EQ(swar::byte_bits(window, '\n'), line_ends) << "byte " << byte << " at " << position;
+      ASSERT_EQ(swar::byte_bits_swar(window, '\n'), line_ends)
+          << "byte " << byte << " at " << position;
     }
   }
 }

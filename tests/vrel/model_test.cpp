@@ -178,10 +178,11 @@ class Generator {
 };
 
 // The program's output and fault, the fault as "LINE:COL: message" or empty, like Expected.
-Expected run(const std::string& input, std::size_t block, Scanner scanner = Scanner::fast) {
+Expected run(const std::string& input, std::size_t block, Scanner scanner = Scanner::fast,
+             std::size_t chunk_size = kDefaultChunk) {
   MemorySource source(input);
   StringSink sink;
-  const auto fault = arrange_all(source, sink, block, scanner);
+  const auto fault = arrange_all(source, sink, block, scanner, chunk_size);
   if (!fault) return {sink.text, ""};
   return {sink.text, std::to_string(fault->where.line) + ":" + std::to_string(fault->where.column) +
                          ": " + fault->message};
@@ -200,25 +201,27 @@ TEST(Model, AgreesOnGeneratedInputs) {
   }
 }
 
-// Blocks of a few dozen bytes hold whole groups, which the fast path takes, and split others,
-// which fall back to the reference scanner mid-group: both must give what the reference
-// scanner alone gives, wherever the boundaries fall.
-TEST(FastPath, MatchesTheReferenceScannerAcrossBlockBoundaries) {
+// Blocks and chunks of a few dozen bytes hold whole groups, which the fast path takes, and
+// split others, which the fast path takes from the chunk's margin or hands to the reference
+// scanner mid-group: all must give what the reference scanner alone gives, wherever the
+// boundaries fall.
+TEST(FastPath, MatchesTheReferenceScannerAcrossBlockAndChunkBoundaries) {
   Generator generate(4);
   for (int i = 0; i < 300; ++i) {
     const std::string input = generate.input();
     const Expected reference = run(input, Reader::kDefaultBlock, Scanner::reference);
     for (std::size_t block = 24; block <= 160; block += 1 + i % 7) {
-      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" +
-                   input + "]");
-      EXPECT_EQ(run(input, block), reference);
+      const std::size_t chunk = 1 + (block * 7 + static_cast<std::size_t>(i)) % 97;
+      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", chunk " +
+                   std::to_string(chunk) + ", input [" + input + "]");
+      EXPECT_EQ(run(input, block, Scanner::fast, chunk), reference);
     }
   }
 }
 
-// Inputs of many blocks, with now and then a token that is valid but not plain, a run of
-// white space longer than the fast path's window, or a fault: the fast path must hand each
-// over to the reference scanner and take up again after it.
+// Inputs of many blocks and chunks, with now and then a token that is valid but not plain, a
+// run of white space longer than the fast path's window, or a fault: the fast path must hand
+// each over to the reference scanner and take up again after it.
 TEST(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
   std::mt19937 random(99);
   const auto pick = [&](unsigned n) { return random() % n; };
@@ -238,10 +241,12 @@ TEST(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
     }
     if (i % 4 == 3) input.insert(input.size() - pick(input.size() / 10), 1, 'x');
     const Expected reference = run(input, Reader::kDefaultBlock, Scanner::reference);
-    for (const std::size_t block :
-         {std::size_t{4096 + 17}, std::size_t{65536}, Reader::kDefaultBlock}) {
-      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block));
-      const Expected fast = run(input, block);
+    for (const auto& [block, chunk] : {std::pair{std::size_t{4096 + 17}, std::size_t{777}},
+                                       std::pair{std::size_t{65536}, std::size_t{4096 + 1}},
+                                       std::pair{Reader::kDefaultBlock, kDefaultChunk}}) {
+      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", chunk " +
+                   std::to_string(chunk));
+      const Expected fast = run(input, block, Scanner::fast, chunk);
       EXPECT_TRUE(fast.output == reference.output);  // a diff of this size would not help
       EXPECT_EQ(fast.fault, reference.fault);
     }
