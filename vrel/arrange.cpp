@@ -85,6 +85,7 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
     if (count.value > 0 && (next < 0 || is_space(next)))
       run = arrange_in_parallel(input, output, count.value, chunk_size);
     number += run.groups;
+    if (number > count.value) return std::nullopt;
     // One thread goes on from the last group written, or from the count.
     const Checkpoint from = run.groups > 0 ? run.checkpoint : in->checkpoint();
     const std::uint64_t end = run.groups > 0 ? run.end : in->offset();
