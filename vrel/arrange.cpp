@@ -14,25 +14,6 @@
 
 namespace vrel {
 
-Order arrange(const Group& group) {
-  // Every candidate is stored and only the kept ones move the end on, so there is no branch
-  // to mispredict; the spare slot takes the last candidate of the second pass if it is not kept.
-  std::array<std::uint8_t, kGroupSize + 1> order;
-  std::size_t end = 0;
-  for (std::size_t i = kGroupSize - 1; i >= 1; --i) {
-    order[end] = static_cast<std::uint8_t>(i);
-    end += group[i] < group[0];
-  }
-  order[end++] = 0;
-  for (std::size_t i = 1; i < kGroupSize; ++i) {
-    order[end] = static_cast<std::uint8_t>(i);
-    end += group[i] >= group[0];
-  }
-  Order result;
-  std::memcpy(result.data(), order.data(), kGroupSize);
-  return result;
-}
-
 namespace {
 
 // Enough for any count but one of many leading zeros or much white space.

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -19,7 +20,24 @@ using Order = std::array<std::uint8_t, kGroupSize>;
 
 // The output order of a group, as positions in it: the values smaller than the pivot (the
 // first value) from last to first, then the pivot, then the other values from first to last.
-Order arrange(const Group& group);
+inline Order arrange(const Group& group) {
+  // Every candidate is stored and only the kept ones move the end on, so there is no branch
+  // to mispredict; the spare slot takes the last candidate of the second pass if it is not kept.
+  std::array<std::uint8_t, kGroupSize + 1> order;
+  std::size_t end = 0;
+  for (std::size_t i = kGroupSize - 1; i >= 1; --i) {
+    order[end] = static_cast<std::uint8_t>(i);
+    end += group[i] < group[0];
+  }
+  order[end++] = 0;
+  for (std::size_t i = 1; i < kGroupSize; ++i) {
+    order[end] = static_cast<std::uint8_t>(i);
+    end += group[i] >= group[0];
+  }
+  Order result;
+  std::memcpy(result.data(), order.data(), kGroupSize);
+  return result;
+}
 
 // A fault in the input: where it is, and what was expected and found there.
 struct InputError {

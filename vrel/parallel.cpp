@@ -89,7 +89,8 @@ class ParallelArranger {
     const std::size_t size = got - before;
     const std::size_t own = std::min(size, chunk_size_);
     const bool in_token = before > 0 && !is_space(static_cast<unsigned char>(text[-1]));
-    const Census census = take_census(text, own, in_token);
+    const std::uint64_t tokens = count_tokens(text, own, in_token);
+    const LineEnds line_ends = find_line_ends(text, text + own);
 
     // Hands the count on to the next chunk at once, so that it need not wait for this one's
     // groups.
@@ -99,9 +100,9 @@ class ParallelArranger {
       changed_.wait(lock, [&] { return prefix_for_ == chunk || stop_ <= chunk; });
       if (stop_ <= chunk) return false;
       prefix = prefix_;
-      prefix_.tokens += census.tokens;
-      prefix_.lines_ended += census.line_ends;
-      if (census.line_ends > 0) prefix_.line_start = start + census.after_last_line_end;
+      prefix_.tokens += tokens;
+      prefix_.lines_ended += line_ends.count;
+      if (line_ends.count > 0) prefix_.line_start = start + line_ends.after_last;
       prefix_for_ = chunk + 1;
     }
     changed_.notify_all();
@@ -109,7 +110,7 @@ class ParallelArranger {
     const std::int64_t first_group = groups_started(prefix.tokens);
     if (first_group >= count_) return stop(chunk);
     const std::int64_t groups =
-        std::min(groups_started(prefix.tokens + census.tokens), count_) - first_group;
+        std::min(groups_started(prefix.tokens + tokens), count_) - first_group;
     const char* first_token = text;
     PlainRun run{0, 0};
     if (groups > 0) {

@@ -30,7 +30,7 @@ constexpr std::size_t kLongestPass = std::size_t{1} << 31;
 // returns the end of what it wrote. Eight at a time, whatever the count: the loop runs as
 // often for most windows, so its branch is rarely mispredicted.
 Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
-  Bound* const end = out + std::popcount(changes);
+  Bound* const end = out + swar::count_bits(changes);
   do {
     for (int i = 0; i < 8; ++i) {
       *out++ = window + static_cast<Bound>(std::countr_zero(changes));
@@ -86,20 +86,11 @@ class TokenStarts {
 
 }  // namespace
 
-Census take_census(const char* text, std::size_t size, bool in_token) {
-  Census census;
-  TokenStarts starts(text, size, in_token);
-  while (!starts.done()) {
-    const std::size_t window = starts.window();
-    census.tokens += static_cast<std::uint64_t>(std::popcount(starts.next()));
-    const std::uint64_t line_ends = swar::byte_bits(text + window, '\n') & within(window, size);
-    if (line_ends != 0) {
-      census.line_ends += static_cast<std::uint64_t>(std::popcount(line_ends));
-      census.after_last_line_end =
-          window + 64 - static_cast<std::size_t>(std::countl_zero(line_ends));
-    }
-  }
-  return census;
+std::uint64_t count_tokens(const char* text, std::size_t size, bool in_token) {
+  std::uint64_t tokens = 0;
+  for (TokenStarts starts(text, size, in_token); !starts.done();)
+    tokens += static_cast<std::uint64_t>(swar::count_bits(starts.next()));
+  return tokens;
 }
 
 const char* nth_token(const char* text, std::size_t size, bool in_token, std::uint64_t n) {
@@ -107,7 +98,7 @@ const char* nth_token(const char* text, std::size_t size, bool in_token, std::ui
   while (!starts.done()) {
     const std::size_t window = starts.window();
     std::uint64_t bits = starts.next();
-    const auto here = static_cast<std::uint64_t>(std::popcount(bits));
+    const auto here = static_cast<std::uint64_t>(swar::count_bits(bits));
     if (n < here) {
       for (; n > 0; --n)
         bits &= bits - 1;

@@ -23,18 +23,13 @@ struct PlainRun {
 PlainRun arrange_plain_groups(const char* text, std::size_t size, std::int64_t limit,
                               LineWriter& out);
 
-// The tokens that start among the `size` bytes at `text`, and the line ends among them.
-// `in_token` says whether the byte before `text` belongs to a token. Each of the 64 bytes from
-// every 64-byte step must be readable.
-struct Census {
-  std::uint64_t tokens = 0;
-  std::uint64_t line_ends = 0;
-  std::size_t after_last_line_end = 0;  // the offset past the last line end, 0 when none
-};
-Census take_census(const char* text, std::size_t size, bool in_token);
+// The tokens that start among the `size` bytes at `text`; `in_token` says whether the byte
+// before `text` belongs to a token. Each of the 64 bytes from every 64-byte step must be
+// readable.
+std::uint64_t count_tokens(const char* text, std::size_t size, bool in_token);
 
 // The start of the token numbered `n` (from 0) among those that start among the `size` bytes
-// at `text`, or nullptr when there are not that many. Reads as take_census does.
+// at `text`, or nullptr when there are not that many. Reads as count_tokens does.
 const char* nth_token(const char* text, std::size_t size, bool in_token, std::uint64_t n);
 
 }  // namespace vrel

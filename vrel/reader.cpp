@@ -61,12 +61,16 @@ std::uint64_t count_line_ends(const char* p, const char* end) {
 
 }  // namespace
 
-Reader::LineCount Reader::lines_before(const char* p) const {
+LineEnds find_line_ends(const char* begin, const char* end) {
   const char* after_last =
-      std::find(std::make_reverse_iterator(p), std::make_reverse_iterator(begin()), '\n').base();
-  if (after_last == begin()) return dropped_;
-  return {dropped_.lines_ended + count_line_ends(begin(), after_last),
-          consumed_ + static_cast<std::uint64_t>(after_last - begin())};
+      std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), '\n').base();
+  return {count_line_ends(begin, after_last), static_cast<std::size_t>(after_last - begin)};
+}
+
+Reader::LineCount Reader::lines_before(const char* p) const {
+  const LineEnds ends = find_line_ends(begin(), p);
+  if (ends.count == 0) return dropped_;
+  return {dropped_.lines_ended + ends.count, consumed_ + ends.after_last};
 }
 
 bool Reader::refill() {

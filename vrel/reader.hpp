@@ -25,6 +25,14 @@ struct Checkpoint {
   std::uint64_t line_start = 0;
 };
 
+// The line ends among the bytes from `begin` to `end`, and the offset from `begin` just past
+// the last of them (0 when there is none).
+struct LineEnds {
+  std::uint64_t count;
+  std::size_t after_last;
+};
+LineEnds find_line_ends(const char* begin, const char* end);
+
 class Reader {
  public:
   static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;

@@ -1,4 +1,4 @@
-// The fast path's byte tricks: finding white space and line ends 64 bytes at a time, and checking
+// The fast path's byte tricks: finding white space 64 bytes at a time, counting bits, and checking
 // and converting digits eight at a time. Words are loaded little-endian, so the first byte of the
 // text is the lowest byte of the word.
 #pragma once
@@ -92,19 +92,6 @@ inline std::uint64_t space_bits_swar(const char* p) {
   return bits;
 }
 
-// One bit for each byte equal to `c` among the 64 bytes at `p`, bit i for p[i], eight bytes
-// at a time in a word. byte_bits below is the one to call.
-inline std::uint64_t byte_bits_swar(const char* p, char c) {
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 8; ++i) {
-    // A byte's high bit is set when it is zero after the XOR, as in space_bits_swar.
-    const std::uint64_t x = load8(p + 8 * i) ^ (static_cast<unsigned char>(c) * kEachByte);
-    const std::uint64_t equal = ~(((x & kLow7) + kLow7) | x) & kHigh;
-    bits |= ((equal >> 7) * 0x0102040810204080 >> 56) << (8 * i);
-  }
-  return bits;
-}
-
 #if defined(__SSE2__) || defined(_M_X64)
 // The same sixteen bytes at a time, with the SSE2 instructions of every x86-64 processor.
 inline std::uint64_t space_bits(const char* p) {
@@ -123,24 +110,24 @@ inline std::uint64_t space_bits(const char* p) {
   return bits;
 }
 
-inline std::uint64_t byte_bits(const char* p, char c) {
-  const __m128i wanted = _mm_set1_epi8(c);
-  std::uint64_t bits = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    const auto mask = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, wanted)));
-    bits |= std::uint64_t{mask} << (16 * i);
-  }
-  return bits;
-}
 #else
 inline std::uint64_t space_bits(const char* p) {
   return space_bits_swar(p);
 }
-inline std::uint64_t byte_bits(const char* p, char c) {
-  return byte_bits_swar(p, c);
-}
 #endif
+
+// The number of bits set in `word`. Where x86-64 may lack the popcount instruction, which
+// it did before its second level, std::popcount is a library call that costs more than this.
+constexpr int count_bits(std::uint64_t word) {
+#if (defined(__x86_64__) || defined(_M_X64)) && !defined(__POPCNT__)
+  word -= (word >> 1) & (0x55 * kEachByte);
+  word = (word & (0x33 * kEachByte)) + ((word >> 2) & (0x33 * kEachByte));
+  word = (word + (word >> 4)) & (0x0F * kEachByte);
+  return static_cast<int>((word * kEachByte) >> 56);  // the bytes' sum gathers in the top byte
+#else
+  return std::popcount(word);
+#endif
+}
 
 // Parses the `length` bytes at `p` as a plain integer: an optional '-', then 1 to 10 digits
 // with no leading zero, in the 32-bit signed range, and not "-0". Such a token is written back

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <random>
 #include <string>
 #include <vector>
@@ -110,7 +111,7 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
   }
 }
 
-TEST(Swar, SpaceBitsAndByteBitsMarkTheirBytes) {
+TEST(Swar, SpaceBitsMarksTheSixWhiteSpaceBytes) {
   // Every byte value at every position of the window, beside neighbours of every kind.
   for (int position = 0; position < 64; ++position) {
     for (int byte = 0; byte < 256; ++byte) {
@@ -119,17 +120,26 @@ TEST(Swar, SpaceBitsAndByteBitsMarkTheirBytes) {
         window[i] = static_cast<char>((byte + 37 * i) % 256);
       window[position] = static_cast<char>(byte);
       std::uint64_t spaces = 0;
-      std::uint64_t line_ends = 0;
-      for (int i = 0; i < 64; ++i) {
+      for (int i = 0; i < 64; ++i)
         spaces |= std::uint64_t{is_space(static_cast<unsigned char>(window[i]))} << i;
-        line_ends |= std::uint64_t{window[i] == '\n'} << i;
-      }
       ASSERT_EQ(swar::space_bits(window), spaces) << "byte " << byte << " at " << position;
       ASSERT_EQ(swar::space_bits_swar(window), spaces) << "byte " << byte << " at " << position;
-      ASSERT_EQ(swar::byte_bits(window, '\n'), line_ends) << "byte " << byte << " at " << position;
-      ASSERT_EQ(swar::byte_bits_swar(window, '\n'), line_ends)
-          << "byte " << byte << " at " << position;
     }
+  }
+}
+
+TEST(Swar, CountBitsAgreesWithPopcount) {
+  std::mt19937_64 random(3);
+  for (int i = 0; i < 100000; ++i) {
+    // Sparse, dense and even words, and every count from 0 to 64.
+    const std::uint64_t word = i % 3 == 0   ? random() & random()
+                               : i % 3 == 1 ? random() | random()
+                                            : random();
+    ASSERT_EQ(swar::count_bits(word), std::popcount(word)) << word;
+  }
+  for (int bits = 0; bits <= 64; ++bits) {
+    const std::uint64_t word = bits == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+    ASSERT_EQ(swar::count_bits(word), bits);
   }
 }
 
