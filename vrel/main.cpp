@@ -1,11 +1,15 @@
 // vrel: reads a count and groups of nine integers from "vrel.in" and writes each group,
 // arranged around its first value, as one line of "vrel.out".
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -32,7 +36,10 @@ void complain(const char* file, int code) {
 class FileSource final : public vrel::Source {
  public:
   explicit FileSource(std::FILE* file) : file_(file) {
-#ifndef _WIN32
+#ifdef _WIN32
+    handle_ = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+    regular_ = GetFileType(handle_) == FILE_TYPE_DISK;
+#else
     struct stat status;
     regular_ = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 #endif
@@ -43,24 +50,39 @@ class FileSource final : public vrel::Source {
     return n;
   }
 
-#ifndef _WIN32
   // A regular file can be read anywhere, by several threads at once.
   bool can_read_at() const override {
     return regular_;
   }
   std::size_t read_at(std::uint64_t offset, std::span<char> buffer) override {
+#ifdef _WIN32
+    // ReadFile at an offset; the file's own position, which only fread uses, does not matter.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    const auto size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), DWORD{1} << 30));
+    if (ReadFile(handle_, buffer.data(), size, &got, &at) == 0) {
+      if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+      throw vrel::SystemError{kInputName, EIO};
+    }
+    return got;
+#else
     for (;;) {
       const ssize_t n =
           pread(fileno(file_), buffer.data(), buffer.size(), static_cast<off_t>(offset));
       if (n >= 0) return static_cast<std::size_t>(n);
       if (errno != EINTR) throw vrel::SystemError{kInputName, errno};
     }
-  }
 #endif
+  }
 
  private:
   std::FILE* file_;
-  bool regular_ = false;
+#ifdef _WIN32
+  HANDLE handle_;
+#endif
+  bool regular_;
 };
 
 class FileSink final : public vrel::Sink {
