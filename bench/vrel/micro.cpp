@@ -25,17 +25,31 @@ class NullSink final : public vrel::Sink {
   void write(std::span<const char> bytes) override { benchmark::DoNotOptimize(bytes.data()); }
 };
 
-// The whole pass in memory: scanning, arranging and formatting, without the system calls.
-void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner) {
+// The input as a stream that can only be read in order, which one thread reads.
+class InOrder final : public vrel::Source {
+ public:
+  explicit InOrder(std::string_view text) : source_(text) {}
+  std::size_t read(std::span<char> buffer) override { return source_.read(buffer); }
+
+ private:
+  vrel::MemorySource source_;
+};
+
+// The whole pass in memory: scanning, arranging and formatting, without the system calls; with
+// the fast path on two threads and on one, and with the reference scanner.
+void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thread) {
   for ([[maybe_unused]] auto _ : state) {
-    vrel::MemorySource source(input());
+    vrel::MemorySource anywhere(input());
+    InOrder in_order(input());
+    vrel::Source& source = one_thread ? static_cast<vrel::Source&>(in_order) : anywhere;
     NullSink sink;
     benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
-BENCHMARK_CAPTURE(BM_ArrangeAll, fast, vrel::Scanner::fast);
-BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference);
+BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads, vrel::Scanner::fast, false)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread, vrel::Scanner::fast, true);
+BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true);
 
 // Finding white space, 64 bytes at a time.
 void BM_SpaceBits(benchmark::State& state) {
