@@ -67,9 +67,9 @@ class ParallelArranger {
       // included, by more than the line end, so this never fills before the chunk is done:
       // the lines are written only when it is this chunk's turn.
       LineWriter out(output_, 2 * capacity);
-      for (std::uint64_t chunk = first;
-           arrange_chunk(chunk, buffer.get() + Reader::kPadding, capacity, out); chunk += 2) {
-      }
+      std::uint64_t chunk = first;
+      while (arrange_chunk(chunk, buffer.get() + Reader::kPadding, capacity, out))
+        chunk += 2;
     } catch (...) {
       const std::lock_guard lock(mutex_);
       if (!error_) error_ = std::current_exception();
