@@ -93,7 +93,8 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
     SCOPED_TRACE("token [" + token + "]");
     // The fast parser reads around the token; give it the padding a block has.
     const std::string padding(Reader::kPadding, '\0');
-    const std::string padded = padding + token + padding;
+    std::string padded = padding;
+    padded.append(token).append(padding);
     std::int32_t value = 0;
     const bool taken = swar::parse_plain_int(padded.data() + padding.size(), token.size(), value);
 
