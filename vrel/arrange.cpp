@@ -18,6 +18,8 @@ namespace {
 
 // Enough for any count but one of many leading zeros or much white space.
 constexpr std::size_t kCountBlock = 4096;
+// How far one thread goes alone, in chunks, after a group that the threads could not take.
+constexpr std::size_t kAloneChunks = 16;
 
 InputError fault_at(const Reader& in, const Scanned& token, const std::string& context,
                     std::string_view expected, std::string_view range) {
@@ -51,47 +53,48 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
   // With two threads, the count is read in a small block: the groups are read anew in chunks.
   const bool parallel = scanner == Scanner::fast && input.can_read_at();
   std::optional<Reader> in(std::in_place, input, parallel ? kCountBlock : block_size);
+  std::optional<SourceFrom> rest;  // what `in` reads after the threads
 
   const Scanned count = scan_int(*in);
   if (!count.is_integer || count.value < 0 || count.value > INT32_MAX)
     return fault_at(*in, count, "", "a group count", " from 0 to 2147483647");
 
-  std::int64_t number = 1;
-  std::optional<SourceFrom> rest;
-  if (parallel) {
-    // The chunks count tokens from the start of the input, the count first, so it must be a
-    // token of its own.
-    const int next = in->peek();
-    ParallelRun run;
-    if (count.value > 0 && (next < 0 || is_space(next)))
-      run = arrange_in_parallel(input, output, count.value, chunk_size);
-    number += run.groups;
-    if (number > count.value) return std::nullopt;
-    // One thread goes on from the last group written, or from the count.
-    const Checkpoint from = run.groups > 0 ? run.checkpoint : in->checkpoint();
-    const std::uint64_t end = run.groups > 0 ? run.end : in->offset();
-    rest.emplace(input, from.offset);
-    in.emplace(*rest, block_size, from);
-    in->skip_to(end);
-  }
-
   LineWriter out(output);
   std::optional<InputError> fault;
   ReadGroup group;
-  for (; number <= count.value; ++number) {
-    if (scanner == Scanner::fast) {
-      // Plain groups straight from the block.
-      const PlainRun run =
-          arrange_plain_groups(in->cursor(), static_cast<std::size_t>(in->end() - in->cursor()),
-                               count.value - number + 1, out);
-      in->advance_to(in->cursor() + run.end);
+  std::int64_t number = 1;
+  while (number <= count.value && !fault) {
+    std::uint64_t alone_until = UINT64_MAX;
+    if (parallel) {
+      const Checkpoint from = in->checkpoint();
+      out.flush();  // the threads' lines come after these
+      const ParallelRun run =
+          arrange_in_parallel(input, output, from, count.value - number + 1, chunk_size);
       number += run.groups;
       if (number > count.value) break;
+      // One thread takes the group that stopped the threads, and goes on alone for a stretch,
+      // so that an input with many such groups does not start the threads for each.
+      const Checkpoint resume = run.groups > 0 ? run.checkpoint : from;
+      rest.emplace(input, resume.offset);  // the reader it replaces reads no more
+      in.emplace(*rest, block_size, resume);
+      in->skip_to(run.groups > 0 ? run.end : from.offset);
+      alone_until = in->offset() + kAloneChunks * chunk_size;
     }
-    // Then a group that the fast path can't take: one that runs past the block, or that is
-    // not plain, or holds a fault.
-    if ((fault = read_group(*in, group, number))) break;
-    out.write(group);
+    for (; number <= count.value && in->offset() < alone_until; ++number) {
+      if (scanner == Scanner::fast) {
+        // Plain groups straight from the block.
+        const PlainRun run =
+            arrange_plain_groups(in->cursor(), static_cast<std::size_t>(in->end() - in->cursor()),
+                                 count.value - number + 1, out);
+        in->advance_to(in->cursor() + run.end);
+        number += run.groups;
+        if (number > count.value) break;
+      }
+      // Then a group that the fast path can't take: one that runs past the block, or that is
+      // not plain, or holds a fault.
+      if ((fault = read_group(*in, group, number))) break;
+      out.write(group);
+    }
   }
   out.flush();
   return fault;

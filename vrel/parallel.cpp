@@ -17,7 +17,8 @@ namespace vrel {
 
 namespace {
 
-// What lies before a chunk: the tokens that start there (the count first), and the lines.
+// What lies before a chunk: the tokens that start there, from where the run began, and the
+// lines from the start of the input.
 struct Prefix {
   std::uint64_t tokens = 0;
   std::uint64_t lines_ended = 0;
@@ -25,20 +26,23 @@ struct Prefix {
 };
 
 // The groups whose first token starts among the first `tokens` tokens: group g (from 0) starts
-// at token 1 + 9g, after the count.
+// at token 9g.
 std::int64_t groups_started(std::uint64_t tokens) {
-  return static_cast<std::int64_t>((tokens + kGroupSize - 2) / kGroupSize);
+  return static_cast<std::int64_t>((tokens + kGroupSize - 1) / kGroupSize);
 }
 
 class ParallelArranger {
  public:
-  ParallelArranger(Source& input, Sink& output, std::int64_t count, std::size_t chunk_size)
+  ParallelArranger(Source& input, Sink& output, Checkpoint from, std::int64_t count,
+                   std::size_t chunk_size)
       : input_(input),
         output_(output),
+        from_(from.offset),
         count_(count),
         chunk_size_(chunk_size),
         // Room for the groups that start near a chunk's end.
-        margin_(chunk_size / 128 + 64) {}
+        margin_(chunk_size / 128 + 64),
+        prefix_{0, from.lines_ended, from.line_start} {}
 
   ParallelRun run() {
     std::thread helper;
@@ -80,7 +84,7 @@ class ParallelArranger {
 
   // Arranges one chunk into `buffer`; returns false when the run has stopped.
   bool arrange_chunk(std::uint64_t chunk, char* buffer, std::size_t capacity, LineWriter& out) {
-    const std::uint64_t start = chunk * chunk_size_;
+    const std::uint64_t start = from_ + chunk * chunk_size_;
     const std::size_t before = chunk > 0 ? 1 : 0;
     const std::size_t got = read_fully(start - before, buffer, capacity - 1 + before);
     std::memset(buffer + got, 0, Reader::kPadding);
@@ -114,9 +118,8 @@ class ParallelArranger {
     const char* first_token = text;
     PlainRun run{0, 0};
     if (groups > 0) {
-      first_token =
-          nth_token(text, own, in_token,
-                    1 + kGroupSize * static_cast<std::uint64_t>(first_group) - prefix.tokens);
+      first_token = nth_token(text, own, in_token,
+                              kGroupSize * static_cast<std::uint64_t>(first_group) - prefix.tokens);
       run = arrange_plain_groups(first_token, size - static_cast<std::size_t>(first_token - text),
                                  groups, out);
     }
@@ -164,6 +167,7 @@ class ParallelArranger {
 
   Source& input_;
   Sink& output_;
+  const std::uint64_t from_;
   const std::int64_t count_;
   const std::size_t chunk_size_;
   const std::size_t margin_;
@@ -181,9 +185,9 @@ class ParallelArranger {
 
 }  // namespace
 
-ParallelRun arrange_in_parallel(Source& input, Sink& output, std::int64_t count,
+ParallelRun arrange_in_parallel(Source& input, Sink& output, Checkpoint from, std::int64_t count,
                                 std::size_t chunk_size) {
-  return ParallelArranger(input, output, count, chunk_size).run();
+  return ParallelArranger(input, output, from, count, chunk_size).run();
 }
 
 }  // namespace vrel

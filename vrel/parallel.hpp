@@ -18,7 +18,7 @@
 namespace vrel {
 
 struct ParallelRun {
-  std::int64_t groups = 0;  // written, from the first
+  std::int64_t groups = 0;  // written
   // Once a group is written: a place before the end of the last one that a reader can start
   // from, and the offset just past that group's last token.
   Checkpoint checkpoint;
@@ -27,12 +27,11 @@ struct ParallelRun {
 
 inline constexpr std::size_t kDefaultChunk = std::size_t{512} << 10;
 
-// Writes groups from `input`, which must be able to read anywhere, whose first token is the
-// group count `count`, already read and followed by white space or the end of the input.
-// Stops at the first group that it can't take, after `count` groups or at the end of the
-// input, having written the lines of all groups before. Throws SystemError when a read or a
-// write fails.
-ParallelRun arrange_in_parallel(Source& input, Sink& output, std::int64_t count,
+// Writes up to `count` groups from `input`, which must be able to read anywhere, from `from`
+// on, where no token may have begun before. Stops at the first group that it can't take,
+// after `count` groups or at the end of the input, having written the lines of all groups
+// before. Throws SystemError when a read or a write fails.
+ParallelRun arrange_in_parallel(Source& input, Sink& output, Checkpoint from, std::int64_t count,
                                 std::size_t chunk_size = kDefaultChunk);
 
 }  // namespace vrel

@@ -13,7 +13,8 @@ std::size_t MemorySource::read(std::span<char> buffer) {
 
 std::size_t MemorySource::read_at(std::uint64_t offset, std::span<char> buffer) {
   if (offset >= text_.size()) return 0;
-  const std::size_t n = std::min({buffer.size(), chunk_, text_.size() - offset});
+  const std::size_t n =
+      std::min({buffer.size(), chunk_, static_cast<std::size_t>(text_.size() - offset)});
   std::memcpy(buffer.data(), text_.data() + offset, n);
   return n;
 }
@@ -35,7 +36,8 @@ Reader::Reader(Source& source, std::size_t block_size, Checkpoint start)
 
 void Reader::skip_to(std::uint64_t offset) {
   while (this->offset() < offset && (cursor_ != end_ || refill()))
-    cursor_ += std::min<std::uint64_t>(end_ - cursor_, offset - this->offset());
+    cursor_ +=
+        static_cast<std::size_t>(std::min<std::uint64_t>(end_ - cursor_, offset - this->offset()));
 }
 
 namespace {
