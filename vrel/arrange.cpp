@@ -1,16 +1,12 @@
 #include "arrange.hpp"
 
-#include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cstring>
 #include <string_view>
 
 #include "lines.hpp"
 #include "parallel.hpp"
 #include "plain.hpp"
 #include "scan.hpp"
-#include "swar.hpp"
 
 namespace vrel {
 

@@ -52,10 +52,10 @@ enum class Scanner { fast, reference };
 
 // Reads a group count and that many groups, and writes one line per group: its values in
 // arranged order, each followed by a space. Stops at the first fault in the input and
-// returns it, after writing the lines of all complete groups before it; reads nothing past
-// the last group. Throws SystemError when a read or a write fails.
-// With the fast scanner and an input that can be read anywhere, the groups are arranged by two
-// threads in chunks of `chunk_size` bytes.
+// returns it, after writing the lines of all complete groups before it; what follows the
+// last group is never judged. Throws SystemError when a read or a write fails. With the fast
+// scanner and an input that can be read anywhere, two threads arrange the groups in chunks of
+// `chunk_size` bytes.
 std::optional<InputError> arrange_all(Source& input, Sink& output,
                                       std::size_t block_size = Reader::kDefaultBlock,
                                       Scanner scanner = Scanner::fast,

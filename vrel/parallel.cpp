@@ -21,8 +21,7 @@ namespace {
 // lines from the start of the input.
 struct Prefix {
   std::uint64_t tokens = 0;
-  std::uint64_t lines_ended = 0;
-  std::uint64_t line_start = 0;
+  LineCount lines;
 };
 
 // The groups whose first token starts among the first `tokens` tokens: group g (from 0) starts
@@ -42,7 +41,7 @@ class ParallelArranger {
         chunk_size_(chunk_size),
         // Room for the groups that start near a chunk's end.
         margin_(chunk_size / 128 + 64),
-        prefix_{0, from.lines_ended, from.line_start} {}
+        prefix_{0, from.lines} {}
 
   ParallelRun run() {
     std::thread helper;
@@ -105,8 +104,8 @@ class ParallelArranger {
       if (stop_ <= chunk) return false;
       prefix = prefix_;
       prefix_.tokens += tokens;
-      prefix_.lines_ended += line_ends.count;
-      if (line_ends.count > 0) prefix_.line_start = start + line_ends.after_last;
+      prefix_.lines.lines_ended += line_ends.count;
+      if (line_ends.count > 0) prefix_.lines.line_start = start + line_ends.after_last;
       prefix_for_ = chunk + 1;
     }
     changed_.notify_all();
@@ -134,7 +133,7 @@ class ParallelArranger {
       const std::lock_guard lock(mutex_);
       if (run.groups > 0)
         result_ = {first_group + run.groups,
-                   {start, prefix.lines_ended, prefix.line_start},
+                   {start, prefix.lines},
                    start + static_cast<std::uint64_t>(first_token - text) + run.end};
       if (run.groups < groups || first_group + run.groups == count_)
         stop_ = std::min(stop_, chunk + 1);

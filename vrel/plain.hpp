@@ -1,5 +1,5 @@
-// The fast path: plain groups read straight from a buffer, and the counts of tokens and line
-// ends that let a stretch of the input be taken up without reading what comes before it.
+// The fast path: plain groups read straight from a buffer, and the count of tokens that lets
+// a stretch of the input be taken up without reading what comes before it.
 #pragma once
 
 #include <cstddef>

@@ -31,7 +31,7 @@ Reader::Reader(Source& source, std::size_t block_size)
 Reader::Reader(Source& source, std::size_t block_size, Checkpoint start)
     : Reader(source, block_size) {
   consumed_ = start.offset;
-  dropped_ = {start.lines_ended, start.line_start};
+  dropped_ = start.lines;
 }
 
 void Reader::skip_to(std::uint64_t offset) {
@@ -69,7 +69,7 @@ LineEnds find_line_ends(const char* begin, const char* end) {
   return {count_line_ends(begin, after_last), static_cast<std::size_t>(after_last - begin)};
 }
 
-Reader::LineCount Reader::lines_before(const char* p) const {
+LineCount Reader::lines_before(const char* p) const {
   const LineEnds ends = find_line_ends(begin(), p);
   if (ends.count == 0) return dropped_;
   return {dropped_.lines_ended + ends.count, consumed_ + ends.after_last};
@@ -90,8 +90,7 @@ bool Reader::refill() {
 }
 
 Checkpoint Reader::checkpoint() const {
-  const LineCount before = lines_before(cursor_);
-  return {offset(), before.lines_ended, before.line_start};
+  return {offset(), lines_before(cursor_)};
 }
 
 Position Reader::position_of(std::uint64_t offset) const {

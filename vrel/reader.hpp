@@ -17,12 +17,16 @@ struct Position {
   friend bool operator==(const Position&, const Position&) = default;
 };
 
-// A place in the input from which a reader can start: its offset, and the lines ended before
-// it, the last of which ends just before `line_start`.
+// The lines ended before a place in the input, and where the line it stands on starts.
+struct LineCount {
+  std::uint64_t lines_ended = 0;
+  std::uint64_t line_start = 0;  // offset of the first byte after the last line end
+};
+
+// A place in the input from which a reader can start.
 struct Checkpoint {
   std::uint64_t offset = 0;
-  std::uint64_t lines_ended = 0;
-  std::uint64_t line_start = 0;
+  LineCount lines;
 };
 
 // The line ends among the bytes from `begin` to `end`, and the offset from `begin` just past
@@ -68,11 +72,6 @@ class Reader {
   Position position_of(std::uint64_t offset) const;
 
  private:
-  struct LineCount {
-    std::uint64_t lines_ended;
-    std::uint64_t line_start;  // offset of the first byte after the last line end
-  };
-
   const char* begin() const { return buffer_.get() + kPadding; }
   bool refill();
   // The lines ended from the start of the input up to `p` in the current block.
