@@ -95,7 +95,7 @@ class ParallelArranger {
     const std::uint64_t tokens = count_tokens(text, own, in_token);
     const LineEnds line_ends = find_line_ends(text, text + own);
 
-    // Hands the count on to the next chunk at once, so that it need not wait for this one's
+    // Hands the counts on to the next chunk at once, so that it need not wait for this one's
     // groups.
     Prefix prefix;
     {
