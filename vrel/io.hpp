@@ -53,18 +53,23 @@ class Sink {
 };
 
 // Input held in memory, handed out at most `chunk` bytes at a time so that tests can put
-// block boundaries anywhere.
+// block boundaries anywhere. It can be read anywhere, as a file can, or only in order, as a
+// pipe is.
 class MemorySource final : public Source {
  public:
-  explicit MemorySource(std::string_view text, std::size_t chunk = SIZE_MAX)
-      : text_(text), chunk_(chunk) {}
+  enum class Access { anywhere, in_order };
+
+  explicit MemorySource(std::string_view text, std::size_t chunk = SIZE_MAX,
+                        Access access = Access::anywhere)
+      : text_(text), chunk_(chunk), access_(access) {}
   std::size_t read(std::span<char> buffer) override;
-  bool can_read_at() const override { return true; }
+  bool can_read_at() const override { return access_ == Access::anywhere; }
   std::size_t read_at(std::uint64_t offset, std::span<char> buffer) override;
 
  private:
   std::string_view text_;
   std::size_t chunk_;
+  Access access_;
   std::size_t read_ = 0;  // by read()
 };
 

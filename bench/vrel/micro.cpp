@@ -25,23 +25,14 @@ class NullSink final : public vrel::Sink {
   void write(std::span<const char> bytes) override { benchmark::DoNotOptimize(bytes.data()); }
 };
 
-// The input as a stream that can only be read in order, which one thread reads.
-class InOrder final : public vrel::Source {
- public:
-  explicit InOrder(std::string_view text) : source_(text) {}
-  std::size_t read(std::span<char> buffer) override { return source_.read(buffer); }
-
- private:
-  vrel::MemorySource source_;
-};
-
 // The whole pass in memory: scanning, arranging and formatting, without the system calls; with
 // the fast path on two threads and on one, and with the reference scanner.
 void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thread) {
   for ([[maybe_unused]] auto _ : state) {
-    vrel::MemorySource anywhere(input());
-    InOrder in_order(input());
-    vrel::Source& source = one_thread ? static_cast<vrel::Source&>(in_order) : anywhere;
+    // An input that can only be read in order is read by one thread.
+    vrel::MemorySource source(
+        input(), SIZE_MAX,
+        one_thread ? vrel::MemorySource::Access::in_order : vrel::MemorySource::Access::anywhere);
     NullSink sink;
     benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner));
   }

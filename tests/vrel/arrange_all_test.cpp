@@ -16,13 +16,19 @@ struct Outcome {
   std::optional<InputError> fault;
 };
 
+// Read in order, as from a pipe, so that the fast path meets every block boundary, or read
+// anywhere by two threads.
 Outcome run(const std::string& input, std::size_t block = Reader::kDefaultBlock,
-            std::size_t chunk = SIZE_MAX) {
-  MemorySource source(input, chunk);
+            std::size_t chunk = SIZE_MAX,
+            MemorySource::Access access = MemorySource::Access::in_order) {
+  MemorySource source(input, chunk, access);
   StringSink sink;
   auto fault = arrange_all(source, sink, block);
   return {sink.text, fault};
 }
+
+constexpr MemorySource::Access kAccesses[] = {MemorySource::Access::in_order,
+                                              MemorySource::Access::anywhere};
 
 // Every block size from 1 to past the length of a line, and reads shorter than a block.
 const std::vector<std::pair<std::size_t, std::size_t>> kSplits = [] {
@@ -43,11 +49,13 @@ TEST(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
   };
   for (const std::string& input : layouts) {
     for (const auto& [block, chunk] : kSplits) {
-      SCOPED_TRACE("input [" + input + "], block " + std::to_string(block));
-      const Outcome outcome = run(input, block, chunk);
-      EXPECT_FALSE(outcome.fault);
-      EXPECT_EQ(outcome.output,
-                with_platform_line_ends("4 2 3 1 5 9 7 8 6 \n-5 0 1 -3 2 7 2 2 9 \n"));
+      for (const MemorySource::Access access : kAccesses) {
+        SCOPED_TRACE("input [" + input + "], block " + std::to_string(block));
+        const Outcome outcome = run(input, block, chunk, access);
+        EXPECT_FALSE(outcome.fault);
+        EXPECT_EQ(outcome.output,
+                  with_platform_line_ends("4 2 3 1 5 9 7 8 6 \n-5 0 1 -3 2 7 2 2 9 \n"));
+      }
     }
   }
 }
@@ -98,13 +106,15 @@ TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
   };
   for (const auto& c : cases) {
     for (const auto& [block, chunk] : kSplits) {
-      SCOPED_TRACE("input [" + c.input + "], block " + std::to_string(block));
-      const Outcome outcome = run(c.input, block, chunk);
-      EXPECT_EQ(outcome.output, c.output);
-      ASSERT_EQ(outcome.fault.has_value(), !c.message.empty());
-      if (outcome.fault) {
-        EXPECT_EQ(outcome.fault->where, c.where);
-        EXPECT_EQ(outcome.fault->message, c.message);
+      for (const MemorySource::Access access : kAccesses) {
+        SCOPED_TRACE("input [" + c.input + "], block " + std::to_string(block));
+        const Outcome outcome = run(c.input, block, chunk, access);
+        EXPECT_EQ(outcome.output, c.output);
+        ASSERT_EQ(outcome.fault.has_value(), !c.message.empty());
+        if (outcome.fault) {
+          EXPECT_EQ(outcome.fault->where, c.where);
+          EXPECT_EQ(outcome.fault->message, c.message);
+        }
       }
     }
   }

@@ -178,9 +178,12 @@ class Generator {
 };
 
 // The program's output and fault, the fault as "LINE:COL: message" or empty, like Expected.
+// With the fast scanner, an input read anywhere goes to two threads in chunks of `chunk_size`
+// bytes, and one read in order to one thread in blocks.
 Expected run(const std::string& input, std::size_t block, Scanner scanner = Scanner::fast,
-             std::size_t chunk_size = kDefaultChunk) {
-  MemorySource source(input);
+             std::size_t chunk_size = kDefaultChunk,
+             MemorySource::Access access = MemorySource::Access::anywhere) {
+  MemorySource source(input, SIZE_MAX, access);
   StringSink sink;
   const auto fault = arrange_all(source, sink, block, scanner, chunk_size);
   if (!fault) return {sink.text, ""};
@@ -193,11 +196,11 @@ TEST(Model, AgreesOnGeneratedInputs) {
   for (int i = 0; i < 400; ++i) {
     const std::string input = generate.input();
     const Expected expected = model(input);
-    for (const std::size_t block : {std::size_t{1} + i % 13, std::size_t{Reader::kDefaultBlock}}) {
-      SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", input [" +
-                   input + "]");
-      EXPECT_EQ(run(input, block), expected);
-    }
+    // Small blocks read in order by one thread, and the default reads by two.
+    SCOPED_TRACE("case " + std::to_string(i) + ", input [" + input + "]");
+    EXPECT_EQ(run(input, 1 + i % 13, Scanner::fast, kDefaultChunk, MemorySource::Access::in_order),
+              expected);
+    EXPECT_EQ(run(input, Reader::kDefaultBlock), expected);
   }
 }
 
@@ -215,6 +218,7 @@ TEST(FastPath, MatchesTheReferenceScannerAcrossBlockAndChunkBoundaries) {
       SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", chunk " +
                    std::to_string(chunk) + ", input [" + input + "]");
       EXPECT_EQ(run(input, block, Scanner::fast, chunk), reference);
+      EXPECT_EQ(run(input, block, Scanner::fast, chunk, MemorySource::Access::in_order), reference);
     }
   }
 }
@@ -241,12 +245,19 @@ TEST(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
     }
     if (i % 4 == 3) input.insert(input.size() - pick(input.size() / 10), 1, 'x');
     const Expected reference = run(input, Reader::kDefaultBlock, Scanner::reference);
-    for (const auto& [block, chunk] : {std::pair{std::size_t{4096 + 17}, std::size_t{777}},
-                                       std::pair{std::size_t{65536}, std::size_t{4096 + 1}},
-                                       std::pair{Reader::kDefaultBlock, kDefaultChunk}}) {
+    // One thread in blocks, and two in chunks of several sizes.
+    const struct {
+      std::size_t block;
+      std::size_t chunk;
+      MemorySource::Access access;
+    } kReads[] = {{4096 + 17, kDefaultChunk, MemorySource::Access::in_order},
+                  {4096 + 17, 777, MemorySource::Access::anywhere},
+                  {65536, 4096 + 1, MemorySource::Access::anywhere},
+                  {Reader::kDefaultBlock, kDefaultChunk, MemorySource::Access::anywhere}};
+    for (const auto& [block, chunk, access] : kReads) {
       SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", chunk " +
                    std::to_string(chunk));
-      const Expected fast = run(input, block, Scanner::fast, chunk);
+      const Expected fast = run(input, block, Scanner::fast, chunk, access);
       EXPECT_TRUE(fast.output == reference.output);  // a diff of this size would not help
       EXPECT_EQ(fast.fault, reference.fault);
     }
