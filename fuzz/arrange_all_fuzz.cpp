@@ -1,6 +1,6 @@
-// All of vrel's input handling over an in-memory input: with the fast path, and blocks, reads
-// and the two threads' chunks of any size, the output and the fault, its place and its
-// message, are what the reference scanner alone gives with blocks and reads of other sizes.
+// All of vrel's input handling over an in-memory input: with the fast path on one thread or
+// two, and blocks, reads and the threads' chunks of any size, the output and the fault, its place
+// and its message, are what the reference scanner alone gives with blocks and reads of other sizes.
 #include <optional>
 #include <string>
 
@@ -15,8 +15,9 @@ struct Outcome {
 };
 
 Outcome run(const std::string& text, Split split, vrel::Scanner scanner,
-            std::size_t chunk_size = vrel::kDefaultChunk) {
-  vrel::MemorySource source(text, split.chunk);
+            std::size_t chunk_size = vrel::kDefaultChunk,
+            vrel::MemorySource::Access access = vrel::MemorySource::Access::anywhere) {
+  vrel::MemorySource source(text, split.chunk, access);
   vrel::StringSink sink;
   auto fault = vrel::arrange_all(source, sink, split.block, scanner, chunk_size);
   return {std::move(sink.text), std::move(fault)};
@@ -28,10 +29,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FuzzedDataProvider input(data, size);
   const Split fast_split = take_split(input);
   const std::size_t chunk_size = take_size(input);
+  // Read anywhere, by two threads, or in order, by one.
+  const auto access = input.ConsumeBool() ? vrel::MemorySource::Access::in_order
+                                          : vrel::MemorySource::Access::anywhere;
   const Split reference_split = take_split(input);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
-  const Outcome fast = run(text, fast_split, vrel::Scanner::fast, chunk_size);
+  const Outcome fast = run(text, fast_split, vrel::Scanner::fast, chunk_size, access);
   const Outcome reference = run(text, reference_split, vrel::Scanner::reference);
   require(fast.output == reference.output, "the same output");
   require(fast.fault.has_value() == reference.fault.has_value(), "a fault in both or neither");
