@@ -13,6 +13,7 @@
 #   output-directory  OUTPUT is a directory
 #   output-full       OUTPUT is a link to /dev/full
 #   input-directory   vrel.in is a directory
+#   input-pipe        vrel.in is a named pipe that the case's vrel.in is written into
 #   long-zeros        each @ZEROS@ in vrel.in becomes 4 MiB of the digit 0, made here so that
 #                     megabytes need not be kept in the repository
 #   stdout-full       standard output goes to /dev/full
@@ -47,6 +48,9 @@ elseif(SETUP STREQUAL "output-full")
   file(CREATE_LINK /dev/full "${WORK}/${OUTPUT}" SYMBOLIC)
 elseif(SETUP STREQUAL "input-directory")
   file(MAKE_DIRECTORY "${WORK}/vrel.in")
+elseif(SETUP STREQUAL "input-pipe")
+  file(RENAME "${WORK}/vrel.in" "${WORK}/vrel.in.text")
+  execute_process(COMMAND mkfifo vrel.in WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
 elseif(SETUP STREQUAL "long-zeros")
   string(REPEAT "0" 4194304 zeros)
   file(READ "${WORK}/vrel.in" input)
@@ -60,6 +64,8 @@ if(SETUP STREQUAL "stdout-closed")
   set(command sh -c [[exec "$@" >&-]] sh ${command})
 elseif(SETUP STREQUAL "stdin-closed")
   set(command sh -c [[exec "$@" <&-]] sh ${command})
+elseif(SETUP STREQUAL "input-pipe")
+  set(command sh -c [[cat vrel.in.text >vrel.in & exec "$@"]] sh ${command})
 endif()
 
 set(redirects "")
