@@ -111,7 +111,6 @@ const char* nth_token(const char* text, std::size_t size, bool in_token, std::ui
 
 PlainRun arrange_plain_groups(const char* text, std::size_t size, std::int64_t limit,
                               LineWriter& out) {
-  const char* const base = text;
   size = std::min(size, kLongestPass);
   std::array<Bound, kBoundsCapacity> bounds;
   std::size_t found = 0;       // bounds found and not yet used
@@ -121,7 +120,7 @@ PlainRun arrange_plain_groups(const char* text, std::size_t size, std::int64_t l
   std::int64_t done = 0;
   for (std::size_t window = 0; window < size && done < limit;) {
     for (std::size_t round = 0; round < kWindowsPerRound && window < size; ++round, window += 64) {
-      const std::uint64_t token = ~swar::space_bits(base + window);
+      const std::uint64_t token = ~swar::space_bits(text + window);
       const std::uint64_t changes = token ^ (token << 1 | in_token);
       in_token = token >> 63;
       found = static_cast<std::size_t>(
@@ -129,7 +128,7 @@ PlainRun arrange_plain_groups(const char* text, std::size_t size, std::int64_t l
     }
     std::size_t used = 0;
     for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {
-      if (!read_group_fast(base, bounds.data() + used, group)) return {done, resume};
+      if (!read_group_fast(text, bounds.data() + used, group)) return {done, resume};
       out.write(group);
       resume = bounds[used + kBoundsPerGroup - 1];
     }

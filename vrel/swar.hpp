@@ -109,7 +109,6 @@ inline std::uint64_t space_bits(const char* p) {
   }
   return bits;
 }
-
 #else
 inline std::uint64_t space_bits(const char* p) {
   return space_bits_swar(p);
