@@ -1,20 +1,15 @@
 // vrel: reads a count and groups of nine integers from "vrel.in" and writes each group,
 // arranged around its first value, as one line of "vrel.out".
-#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
+#include <optional>
 #include <string_view>
 
-#ifdef _WIN32
-#include <io.h>
-#include <windows.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 #include "arrange.hpp"
+#include "files.hpp"
 
 namespace {
 
@@ -33,70 +28,6 @@ void complain(const char* file, int code) {
   std::fprintf(stderr, "vrel: %s: %s\n", file, std::strerror(code));
 }
 
-class FileSource final : public vrel::Source {
- public:
-  explicit FileSource(std::FILE* file) : file_(file) {
-#ifdef _WIN32
-    handle_ = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
-    regular_ = GetFileType(handle_) == FILE_TYPE_DISK;
-#else
-    struct stat status;
-    regular_ = fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
-#endif
-  }
-  std::size_t read(std::span<char> buffer) override {
-    const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file_);
-    if (n == 0 && std::ferror(file_)) throw vrel::SystemError{kInputName, errno};
-    return n;
-  }
-
-  // A regular file can be read anywhere, by several threads at once.
-  bool can_read_at() const override {
-    return regular_;
-  }
-  std::size_t read_at(std::uint64_t offset, std::span<char> buffer) override {
-#ifdef _WIN32
-    // ReadFile at an offset; the file's own position, which only fread uses, does not matter.
-    OVERLAPPED at{};
-    at.Offset = static_cast<DWORD>(offset);
-    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-    DWORD got = 0;
-    const auto size = static_cast<DWORD>(std::min<std::size_t>(buffer.size(), DWORD{1} << 30));
-    if (ReadFile(handle_, buffer.data(), size, &got, &at) == 0) {
-      if (GetLastError() == ERROR_HANDLE_EOF) return 0;
-      throw vrel::SystemError{kInputName, EIO};
-    }
-    return got;
-#else
-    for (;;) {
-      const ssize_t n =
-          pread(fileno(file_), buffer.data(), buffer.size(), static_cast<off_t>(offset));
-      if (n >= 0) return static_cast<std::size_t>(n);
-      if (errno != EINTR) throw vrel::SystemError{kInputName, errno};
-    }
-#endif
-  }
-
- private:
-  std::FILE* file_;
-#ifdef _WIN32
-  HANDLE handle_;
-#endif
-  bool regular_;
-};
-
-class FileSink final : public vrel::Sink {
- public:
-  explicit FileSink(std::FILE* file) : file_(file) {}
-  void write(std::span<const char> bytes) override {
-    if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size())
-      throw vrel::SystemError{kOutputName, errno};
-  }
-
- private:
-  std::FILE* file_;
-};
-
 // Prints the answer to --help or --version; returns the exit status.
 int answer(const char* text) {
   if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
@@ -106,56 +37,73 @@ int answer(const char* text) {
   return 0;
 }
 
-// Both streams carry our own large blocks, so the C library's buffers would only add a copy.
-std::FILE* open_unbuffered(const char* name, const char* mode) {
-  std::FILE* file = std::fopen(name, mode);
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--help") return answer(kUsage);
-    if (argument == "--version") return answer(kVersion);
-  }
-
-  // The output file is created, or emptied, even when the input can't be read.
-  std::FILE* input = open_unbuffered(kInputName, "rb");
-  const int input_error = errno;
-  std::FILE* output = open_unbuffered(kOutputName, "wb");
-  const int output_error = errno;
-
+// Arranges vrel.in into vrel.out; returns whether all went well, having reported each failure.
+bool arrange_files() {
+  std::optional<vrel::InputFile> input;
+  std::optional<vrel::OutputFile> output;
   bool ok = true;
-  if (input == nullptr) {
-    complain(kInputName, input_error);
+  try {
+    input.emplace(kInputName);
+  } catch (const vrel::SystemError& error) {
+    complain(kInputName, error.code);
     ok = false;
   }
-  if (output == nullptr) {
-    complain(kOutputName, output_error);
-    ok = false;
+  // The output file is created, or emptied, even when the input can't be read; but it is
+  // opened without emptying it, so that an output that is the input itself loses nothing.
+  try {
+    output.emplace(kOutputName);
+  } catch (const vrel::SystemError& error) {
+    complain(kOutputName, error.code);
+    return false;
   }
-  if (ok) {
-    try {
-      FileSource source(input);
-      FileSink sink(output);
-      if (const auto fault = vrel::arrange_all(source, sink)) {
+  if (input && output->is_same_file_as(*input)) {
+    std::fprintf(stderr, "vrel: %s: is the same file as %s\n", kOutputName, kInputName);
+    return false;
+  }
+  try {
+    output->empty();
+    if (input) {
+      if (const auto fault = vrel::arrange_all(*input, *output)) {
         std::fprintf(stderr, "vrel: %s:%llu:%llu: %s\n", kInputName,
                      static_cast<unsigned long long>(fault->where.line),
                      static_cast<unsigned long long>(fault->where.column), fault->message.c_str());
         ok = false;
       }
-    } catch (const vrel::SystemError& error) {
-      complain(error.file.c_str(), error.code);
-      ok = false;
     }
-  }
-  if (output != nullptr && std::fclose(output) != 0) {
-    complain(kOutputName, errno);
+  } catch (const vrel::SystemError& error) {
+    complain(error.file.c_str(), error.code);
     ok = false;
   }
-  if (input != nullptr) std::fclose(input);
-  return ok ? 0 : 1;
+  try {
+    output->close();
+  } catch (const vrel::SystemError& error) {
+    complain(kOutputName, error.code);
+    ok = false;
+  }
+  return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A reader of vrel.out that has gone away, or a limit on the size of files, makes a write
+  // fail, to be reported like any other, rather than end the program without a word.
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
+#endif
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--help") return answer(kUsage);
+    if (argument == "--version") return answer(kVersion);
+  }
+  try {
+    return arrange_files() ? 0 : 1;
+  } catch (const std::bad_alloc&) {
+    // The lines written before stay in vrel.out.
+    std::fputs("vrel: out of memory\n", stderr);
+    return 1;
+  }
 }
