@@ -12,7 +12,8 @@ namespace {
 
 struct Model {
   std::vector<std::string> words;  // the first two, or fewer
-  bool second_ended = false;       // white space follows the second word
+  std::size_t second_end =
+      std::string_view::npos;  // just past the second word, if white space follows
 };
 
 Model split_words(std::string_view text) {
@@ -24,7 +25,7 @@ Model split_words(std::string_view text) {
     at = text.find_first_of(kSpace, start);
     model.words.emplace_back(text.substr(start, at - start));
     if (at == std::string_view::npos) break;
-    model.second_ended = model.words.size() == 2;
+    if (model.words.size() == 2) model.second_end = at;
   }
   return model;
 }
@@ -43,27 +44,29 @@ int compare_bytes(std::string_view first, std::string_view second) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  lexo::WordReader reader;
-  std::string text;  // all that was fed
-  bool done = false;
+  lexo::WordComparer words;
+  std::string text;      // all that was fed
+  std::size_t used = 0;  // of it, what the comparer took
   while (input.remaining_bytes() > 0) {
     const std::string piece =
         input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, 64));
-    const bool was_done = done;
-    done = reader.feed(piece);
-    require(done || !was_done, "once the second word has ended, more input changes nothing");
+    const bool was_done = words.done();
+    const std::size_t taken = words.feed(piece);
+    require(taken <= piece.size(), "no more taken than fed");
+    require(!was_done || taken == 0, "once the second word has ended, nothing more is taken");
+    require(words.done() || taken == piece.size(),
+            "all of a piece taken until the second word ends");
     text += piece;
+    used += taken;
   }
 
   const Model model = split_words(text);
-  require(reader.count() == model.words.size(), "the number of words");
-  for (std::size_t i = 0; i < model.words.size(); ++i)
-    require(reader.word(i) == model.words[i], "the words");
-  require(done == model.second_ended, "done exactly when the second word has ended");
-  if (model.words.size() == 2) {
-    require(lexo::compare(model.words[0], model.words[1]) ==
-                compare_bytes(model.words[0], model.words[1]),
-            "the comparison");
-  }
+  require(words.count() == model.words.size(), "the number of words");
+  require(words.done() == (model.second_end != std::string_view::npos),
+          "done exactly when the second word has ended");
+  require(used == (words.done() ? model.second_end : text.size()),
+          "the input taken up to the end of the second word");
+  if (model.words.size() == 2)
+    require(words.order() == compare_bytes(model.words[0], model.words[1]), "the comparison");
   return 0;
 }

@@ -2,8 +2,10 @@
 // second, byte by byte: -1, 0 or 1, with no line end.
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 #include "words.hpp"
@@ -11,7 +13,9 @@
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #else
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -52,12 +56,52 @@ int print(const char* text) {
   return 0;
 }
 
+// Leaves standard input, when it is a regular file, just after the second word, so that the
+// next reader of the same open file gets the rest; a pipe can't give back what was read.
+// Returns false, with errno set, when it can't.
+bool give_back(std::uint64_t unused) {
+  if (unused == 0) return true;
+#ifdef _WIN32
+  struct _stat64 status;
+  if (_fstat64(0, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return true;
+  return _lseeki64(0, -static_cast<__int64>(unused), SEEK_CUR) >= 0;
+#else
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return true;
+  return lseek(STDIN_FILENO, -static_cast<off_t>(unused), SEEK_CUR) >= 0;
+#endif
+}
+
+// Reads two words from standard input and prints how they compare; returns the exit status.
+int compare_words() {
+  lexo::WordComparer words;
+  static char block[1 << 16];
+  while (!words.done()) {
+    const long n = read_some(block, sizeof block);
+    if (n < 0) return complain("standard input", errno);
+    if (n == 0) break;
+    const std::size_t used = words.feed({block, static_cast<std::size_t>(n)});
+    if (!give_back(static_cast<std::size_t>(n) - used)) return complain("standard input", errno);
+  }
+  if (words.count() < 2) {
+    std::fprintf(stderr, "lexo: expected two words, found %s\n",
+                 words.count() == 0 ? "none" : "one");
+    return 1;
+  }
+  static const char* const kResults[] = {"-1", "0", "1"};
+  return print(kResults[words.order() + 1]);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that has gone away, or a limit on the size of files, makes a write fail, to be
+  // reported like any other, rather than end the program without a word.
 #ifdef SIGPIPE
-  // A reader that has gone away is a failed write to report, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
+#endif
+#ifdef SIGXFSZ
+  std::signal(SIGXFSZ, SIG_IGN);
 #endif
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
@@ -68,21 +112,10 @@ int main(int argc, char** argv) {
   // Words are bytes: no line end translation, and no end of input at a Ctrl-Z.
   _setmode(0, _O_BINARY);
 #endif
-
-  lexo::WordReader words;
-  static char block[1 << 16];
-  for (bool done = false; !done;) {
-    const long n = read_some(block, sizeof block);
-    if (n < 0) return complain("standard input", errno);
-    if (n == 0) break;
-    done = words.feed({block, static_cast<std::size_t>(n)});
-  }
-  if (words.count() < 2) {
-    std::fprintf(stderr, "lexo: expected two words, found %s\n",
-                 words.count() == 0 ? "none" : "one");
+  try {
+    return compare_words();
+  } catch (const std::bad_alloc&) {
+    std::fputs("lexo: out of memory\n", stderr);
     return 1;
   }
-
-  static const char* const kResults[] = {"-1", "0", "1"};
-  return print(kResults[lexo::compare(words.word(0), words.word(1)) + 1]);
 }

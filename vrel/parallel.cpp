@@ -6,6 +6,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -44,34 +46,49 @@ class ParallelArranger {
         prefix_{0, from.lines} {}
 
   ParallelRun run() {
+    // Both threads' buffers are taken before the helper starts, so that where memory or a
+    // thread is lacking, the caller does it all with one thread rather than fail halfway.
+    std::optional<Workspace> mine, theirs;
     std::thread helper;
     try {
-      helper = std::thread([this] { work(1); });
+      mine.emplace(output_, chunk_size_, margin_);
+      theirs.emplace(output_, chunk_size_, margin_);
+      helper = std::thread([this, &theirs] { work(1, *theirs); });
+    } catch (const std::bad_alloc&) {
+      return {};
     } catch (const std::system_error&) {
-      return {};  // no thread to be had: the caller does it all with one
+      return {};
     }
-    work(0);
+    work(0, *mine);
     helper.join();
     if (error_) std::rethrow_exception(error_);
     return result_;
   }
 
  private:
-  // Takes the chunks first, first + 2, ... until the run stops.
-  void work(std::uint64_t first) {
-    try {
-      // The byte before the chunk, the chunk, and the margin, with the padding that the fast
-      // path reads around them.
-      const std::size_t capacity = 1 + chunk_size_ + margin_;
-      const auto buffer =
-          std::make_unique_for_overwrite<char[]>(Reader::kPadding + capacity + Reader::kPadding);
+  // What a thread works in: the byte before a chunk, the chunk, and the margin, with the
+  // padding that the fast path reads around them; and the lines of the chunk.
+  struct Workspace {
+    Workspace(Sink& output, std::size_t chunk_size, std::size_t margin)
+        : capacity(1 + chunk_size + margin),
+          buffer(std::make_unique_for_overwrite<char[]>(Reader::kPadding + capacity +
+                                                        Reader::kPadding)),
+          // A plain group's line is never longer than the text it was read from, white space
+          // included, by more than the line end, so this never fills before the chunk is
+          // done: the lines are written only when it is this chunk's turn.
+          out(output, 2 * capacity) {
       std::memset(buffer.get(), 0, Reader::kPadding);
-      // A plain group's line is never longer than the text it was read from, white space
-      // included, by more than the line end, so this never fills before the chunk is done:
-      // the lines are written only when it is this chunk's turn.
-      LineWriter out(output_, 2 * capacity);
+    }
+    std::size_t capacity;
+    std::unique_ptr<char[]> buffer;
+    LineWriter out;
+  };
+
+  // Takes the chunks first, first + 2, ... until the run stops.
+  void work(std::uint64_t first, Workspace& space) {
+    try {
       std::uint64_t chunk = first;
-      while (arrange_chunk(chunk, buffer.get() + Reader::kPadding, capacity, out))
+      while (arrange_chunk(chunk, space))
         chunk += 2;
     } catch (...) {
       const std::lock_guard lock(mutex_);
@@ -81,11 +98,13 @@ class ParallelArranger {
     }
   }
 
-  // Arranges one chunk into `buffer`; returns false when the run has stopped.
-  bool arrange_chunk(std::uint64_t chunk, char* buffer, std::size_t capacity, LineWriter& out) {
+  // Arranges one chunk; returns false when the run has stopped.
+  bool arrange_chunk(std::uint64_t chunk, Workspace& space) {
+    char* const buffer = space.buffer.get() + Reader::kPadding;
+    LineWriter& out = space.out;
     const std::uint64_t start = from_ + chunk * chunk_size_;
     const std::size_t before = chunk > 0 ? 1 : 0;
-    const std::size_t got = read_fully(start - before, buffer, capacity - 1 + before);
+    const std::size_t got = read_fully(start - before, buffer, space.capacity - 1 + before);
     std::memset(buffer + got, 0, Reader::kPadding);
     if (got <= before) return stop(chunk);  // the input ends before the chunk
     const char* const text = buffer + before;
