@@ -9,16 +9,30 @@
 #   expected.status  the exit status
 # Expected standard output and files are written with LF line ends; where CRLF is true, they
 # are expected with CR LF, as a text stream writes them there.
-# SETUP changes the run:
+# SETUP, a list, changes the run:
 #   output-directory  OUTPUT is a directory
 #   output-full       OUTPUT is a link to /dev/full
+#   output-null       OUTPUT is a link to /dev/null
+#   output-symlink    OUTPUT is a symbolic link to vrel.in
+#   output-chain      OUTPUT is a symbolic link to a symbolic link to vrel.in
+#   output-hardlink   OUTPUT is a hard link to vrel.in
+#   output-stale      OUTPUT holds old text that the run must replace
+#   output-pipe-closed  OUTPUT is a named pipe whose reader opens it and goes away at once
 #   input-directory   vrel.in is a directory
 #   input-pipe        vrel.in is a named pipe that the case's vrel.in is written into
+#   input-pipe-held   ... whose writer then holds it open until the program has exited
+#   input-proc        vrel.in is a link to a file of /proc, and the expected results are the
+#                     program's own on a copy of that file's bytes
 #   long-zeros        each @ZEROS@ in vrel.in becomes 4 MiB of the digit 0, made here so that
 #                     megabytes need not be kept in the repository
+#   many-groups       @GROUPS@ in vrel.in becomes 100000 lines "5 1 9 3 7 2 8 4 6" (1.8 MB)
+#   file-size-limit   files the program writes may not grow past 100 blocks (ulimit -f)
+#   then-cat          after the program, cat reads what is left of the same standard input
 #   stdout-full       standard output goes to /dev/full
 #   stdout-closed     standard output is closed
 #   stdin-closed      standard input is closed
+# The program must end within a minute.
+cmake_minimum_required(VERSION 3.25)  # for the policies of this version, IN_LIST among them
 
 # Adds to `failures` unless FILE holds exactly EXPECTED. Compares bytes, as reading a file as
 # text (or capturing a program's output) drops carriage returns.
@@ -37,56 +51,115 @@ function(expect_file_bytes name file expected)
 endfunction()
 
 set(stdout_file "${WORK}.stdout")
-file(REMOVE_RECURSE "${WORK}" "${stdout_file}")
+file(REMOVE_RECURSE "${WORK}" "${WORK}.copy" "${stdout_file}")
 file(MAKE_DIRECTORY "${WORK}")
 if(EXISTS "${CASE}/vrel.in")
   file(COPY_FILE "${CASE}/vrel.in" "${WORK}/vrel.in")
 endif()
-if(SETUP STREQUAL "output-directory")
+if("output-directory" IN_LIST SETUP)
   file(MAKE_DIRECTORY "${WORK}/${OUTPUT}")
-elseif(SETUP STREQUAL "output-full")
+elseif("output-full" IN_LIST SETUP)
   file(CREATE_LINK /dev/full "${WORK}/${OUTPUT}" SYMBOLIC)
-elseif(SETUP STREQUAL "input-directory")
+elseif("output-null" IN_LIST SETUP)
+  file(CREATE_LINK /dev/null "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("output-symlink" IN_LIST SETUP)
+  file(CREATE_LINK vrel.in "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("output-chain" IN_LIST SETUP)
+  file(CREATE_LINK vrel.in "${WORK}/link" SYMBOLIC)
+  file(CREATE_LINK link "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("output-hardlink" IN_LIST SETUP)
+  file(CREATE_LINK "${WORK}/vrel.in" "${WORK}/${OUTPUT}")
+elseif("output-stale" IN_LIST SETUP)
+  string(REPEAT "stale text, longer than the new output\n" 100 stale)
+  file(WRITE "${WORK}/${OUTPUT}" "${stale}")
+elseif("output-pipe-closed" IN_LIST SETUP)
+  execute_process(COMMAND mkfifo "${OUTPUT}" WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+endif()
+if("input-directory" IN_LIST SETUP)
   file(MAKE_DIRECTORY "${WORK}/vrel.in")
-elseif(SETUP STREQUAL "input-pipe")
+elseif("input-pipe" IN_LIST SETUP OR "input-pipe-held" IN_LIST SETUP)
   file(RENAME "${WORK}/vrel.in" "${WORK}/vrel.in.text")
   execute_process(COMMAND mkfifo vrel.in WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
-elseif(SETUP STREQUAL "long-zeros")
+elseif("input-proc" IN_LIST SETUP)
+  set(proc_file /proc/sys/kernel/printk)
+  file(CREATE_LINK ${proc_file} "${WORK}/vrel.in" SYMBOLIC)
+  file(MAKE_DIRECTORY "${WORK}.copy")
+  execute_process(COMMAND cat ${proc_file} OUTPUT_FILE "${WORK}.copy/vrel.in"
+                  COMMAND_ERROR_IS_FATAL ANY)
+elseif("long-zeros" IN_LIST SETUP)
   string(REPEAT "0" 4194304 zeros)
   file(READ "${WORK}/vrel.in" input)
   string(REPLACE "@ZEROS@" "${zeros}" input "${input}")
   file(WRITE "${WORK}/vrel.in" "${input}")
+elseif("many-groups" IN_LIST SETUP)
+  string(REPEAT "5 1 9 3 7 2 8 4 6\n" 100000 groups)
+  file(READ "${WORK}/vrel.in" input)
+  string(REPLACE "@GROUPS@" "${groups}" input "${input}")
+  file(WRITE "${WORK}/vrel.in" "${input}")
 endif()
 
-# A closed standard stream needs a shell to close it before the program starts.
+# Some setups need a shell to ready things around the program as it starts.
 set(command ${EMULATOR} "${PROGRAM}" ${ARGS})
-if(SETUP STREQUAL "stdout-closed")
+if("stdout-closed" IN_LIST SETUP)
   set(command sh -c [[exec "$@" >&-]] sh ${command})
-elseif(SETUP STREQUAL "stdin-closed")
+elseif("stdin-closed" IN_LIST SETUP)
   set(command sh -c [[exec "$@" <&-]] sh ${command})
-elseif(SETUP STREQUAL "input-pipe")
+elseif("input-pipe" IN_LIST SETUP)
   set(command sh -c [[cat vrel.in.text >vrel.in & exec "$@"]] sh ${command})
+elseif("input-pipe-held" IN_LIST SETUP)
+  # $$ is the shell's process, which becomes the program's. Lines, not semicolons, part the
+  # shell's commands: a semicolon would part a CMake list.
+  set(command sh -c [[
+      {
+        cat vrel.in.text
+        while kill -0 $$
+        do sleep 0.1
+        done
+      } >vrel.in 2>/dev/null &
+      exec "$@"]] sh ${command})
+elseif("output-pipe-closed" IN_LIST SETUP)
+  set(command sh -c [[: <"$0" & exec "$@"]] "${OUTPUT}" ${command})
+elseif("file-size-limit" IN_LIST SETUP)
+  set(command sh -c [[ulimit -f 100 && exec "$@"]] sh ${command})
+elseif("then-cat" IN_LIST SETUP)
+  set(command sh -c [[
+      "$@"
+      status=$?
+      cat
+      exit $status]] sh ${command})
 endif()
 
 set(redirects "")
 if(EXISTS "${CASE}/stdin")
   list(APPEND redirects INPUT_FILE "${CASE}/stdin")
 endif()
-if(SETUP STREQUAL "stdout-full")
+if("stdout-full" IN_LIST SETUP)
   list(APPEND redirects OUTPUT_FILE /dev/full)
 else()
   list(APPEND redirects OUTPUT_FILE "${stdout_file}")
 endif()
-execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK}" ${redirects}
+execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK}" ${redirects} TIMEOUT 60
                 RESULT_VARIABLE status ERROR_VARIABLE stderr)
+string(REPLACE "\r" "" stderr "${stderr}")
 
 set(failures "")
-file(READ "${CASE}/expected.status" expected_status)
-string(STRIP "${expected_status}" expected_status)
+if("input-proc" IN_LIST SETUP)
+  # The same bytes from an ordinary file are the measure.
+  execute_process(COMMAND ${EMULATOR} "${PROGRAM}" WORKING_DIRECTORY "${WORK}.copy" TIMEOUT 60
+                  RESULT_VARIABLE expected_status ERROR_VARIABLE expected_err)
+  file(READ "${WORK}.copy/${OUTPUT}" expected_out)
+else()
+  file(READ "${CASE}/expected.status" expected_status)
+  string(STRIP "${expected_status}" expected_status)
+  file(READ "${CASE}/expected.err" expected_err)
+  if(EXISTS "${CASE}/expected.out")
+    file(READ "${CASE}/expected.out" expected_out)
+  endif()
+endif()
 if(NOT "${status}" STREQUAL "${expected_status}")
   string(APPEND failures "exit status: expected ${expected_status}, got ${status}\n")
 endif()
-if(NOT SETUP STREQUAL "stdout-full")
+if(NOT "stdout-full" IN_LIST SETUP)
   set(expected_stdout "")
   if(EXISTS "${CASE}/expected.stdout")
     file(READ "${CASE}/expected.stdout" expected_stdout)
@@ -94,13 +167,10 @@ if(NOT SETUP STREQUAL "stdout-full")
   endif()
   expect_file_bytes("standard output" "${stdout_file}" "${expected_stdout}")
 endif()
-file(READ "${CASE}/expected.err" expected_err)
-string(REPLACE "\r" "" stderr "${stderr}")
 if(NOT "${stderr}" STREQUAL "${expected_err}")
   string(APPEND failures "standard error:\n  expected [${expected_err}]\n  got      [${stderr}]\n")
 endif()
-if(EXISTS "${CASE}/expected.out")
-  file(READ "${CASE}/expected.out" expected_out)
+if(DEFINED expected_out)
   if(NOT EXISTS "${WORK}/${OUTPUT}")
     string(APPEND failures "${OUTPUT} was not created\n")
   else()
