@@ -26,7 +26,7 @@
 #   long-zeros        each @ZEROS@ in vrel.in becomes 4 MiB of the digit 0, made here so that
 #                     megabytes need not be kept in the repository
 #   many-groups       @GROUPS@ in vrel.in becomes 100000 lines "5 1 9 3 7 2 8 4 6" (1.8 MB)
-#   file-size-limit   files the program writes may not grow past 100 blocks (ulimit -f)
+#   file-size-limit   files the program writes may not grow at all (ulimit -f 0)
 #   then-cat          after the program, cat reads what is left of the same standard input
 #   stdout-full       standard output goes to /dev/full
 #   stdout-closed     standard output is closed
@@ -120,7 +120,7 @@ elseif("input-pipe-held" IN_LIST SETUP)
 elseif("output-pipe-closed" IN_LIST SETUP)
   set(command sh -c [[: <"$0" & exec "$@"]] "${OUTPUT}" ${command})
 elseif("file-size-limit" IN_LIST SETUP)
-  set(command sh -c [[ulimit -f 100 && exec "$@"]] sh ${command})
+  set(command sh -c [[ulimit -f 0 && exec "$@"]] sh ${command})
 elseif("then-cat" IN_LIST SETUP)
   set(command sh -c [[
       "$@"
