@@ -41,9 +41,9 @@ TEST_F(LargeFile, ReadAtOffsetsBeyond32Bits) {
     std::string bytes;
   } marks[] = {{k2GiB - 2, "sign"}, {k4GiB - 2, "wrap"}, {k4GiB + 5, "past"}};
   for (const auto& mark : marks)
-    ASSERT_EQ(pwrite(descriptor_, mark.bytes.data(), mark.bytes.size(),
-                     static_cast<off_t>(mark.offset)),
-              static_cast<ssize_t>(mark.bytes.size()))
+    ASSERT_EQ(
+        pwrite(descriptor_, mark.bytes.data(), mark.bytes.size(), static_cast<off_t>(mark.offset)),
+        static_cast<ssize_t>(mark.bytes.size()))
         << mark.offset << ": " << std::strerror(errno);
 
   InputFile input(name_.c_str());
