@@ -1,6 +1,5 @@
 # Cross-compiles for Linux on another processor with Debian's cross compilers for
-# LINUX_TRIPLET, which the including toolchain file sets. Their libraries live in
-# /usr/LINUX_TRIPLET, which is also where an emulator finds them (qemu's -L).
+# LINUX_TRIPLET, which the including toolchain file sets.
 set(CMAKE_SYSTEM_NAME Linux)
 string(REGEX REPLACE "-.*" "" CMAKE_SYSTEM_PROCESSOR "${LINUX_TRIPLET}")
 
