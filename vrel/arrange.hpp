@@ -9,6 +9,7 @@
 #include <string>
 
 #include "io.hpp"
+#include "kernel.hpp"
 #include "parallel.hpp"
 #include "reader.hpp"
 
@@ -55,10 +56,11 @@ enum class Scanner { fast, reference };
 // returns it, after writing the lines of all complete groups before it; what follows the
 // last group is never judged. Throws SystemError when a read or a write fails. With the fast
 // scanner and an input that can be read anywhere, two threads arrange the groups in chunks of
-// `chunk_size` bytes.
+// `chunk_size` bytes. The fast path runs on `kernel`, which must run here.
 std::optional<InputError> arrange_all(Source& input, Sink& output,
                                       std::size_t block_size = Reader::kDefaultBlock,
                                       Scanner scanner = Scanner::fast,
-                                      std::size_t chunk_size = kDefaultChunk);
+                                      std::size_t chunk_size = kDefaultChunk,
+                                      Kernel kernel = best_kernel());
 
 }  // namespace vrel
