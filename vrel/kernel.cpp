@@ -78,6 +78,13 @@ bool runs_here(Kernel kernel) {
   return true;
 }
 
+std::vector<Kernel> kernels_here() {
+  std::vector<Kernel> kernels;
+  for (const Kernel kernel : kKernels)
+    if (runs_here(kernel)) kernels.push_back(kernel);
+  return kernels;
+}
+
 Kernel best_kernel() {
   static const Kernel best = runs_here(Kernel::avx512) ? Kernel::avx512
                              : runs_here(Kernel::avx2) ? Kernel::avx2

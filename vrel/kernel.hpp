@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string_view>
+#include <vector>
 
 namespace vrel {
 
@@ -18,5 +19,8 @@ bool runs_here(Kernel kernel);
 
 // The fastest kernel that runs here.
 Kernel best_kernel();
+
+// Every kernel that runs here, the portable one first.
+std::vector<Kernel> kernels_here();
 
 }  // namespace vrel

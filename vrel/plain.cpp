@@ -38,7 +38,7 @@ namespace {
 const plain::Pass& pass_of(Kernel kernel) {
 #if defined(__x86_64__) || defined(_M_X64)
   if (kernel == Kernel::avx512) return plain::kAvx512;
-    // if (kernel == Kernel::avx2) return plain::kAvx2;
+  if (kernel == Kernel::avx2) return plain::kAvx2;
 #else
   static_cast<void>(kernel);
 #endif

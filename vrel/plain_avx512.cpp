@@ -35,14 +35,7 @@ struct Avx512 {
                                   _mm512_set1_epi8('\r' - '\t'));
   }
 
-  // The 16 bytes that end with token `i`, and the marks of its bytes among them.
-  static __m128i ending(const char* base, const Bound* bounds, std::size_t i) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + bounds[2 * i + 1] - 16));
-  }
-  static __m128i marks(const Bound* bounds, std::size_t i) {
-    return _mm_loadu_si128(
-        reinterpret_cast<const __m128i*>(lane_of_last(bounds[2 * i + 1] - bounds[2 * i])));
-  }
+  // The four lanes in order.
   [[KERNEL_TARGET]] static __m512i four(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm512_inserti32x4(
         _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(a), b, 1), c, 2), d, 3);

@@ -22,6 +22,10 @@
 #include "plain.hpp"
 #include "swar.hpp"
 
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+#endif
+
 namespace vrel::plain {
 
 // Bounds are offsets from where the pass began, a token's start and its end (the byte after
@@ -171,6 +175,17 @@ inline const char* lane_of_last(Bound length) {
   }();
   return kMarks.data() + std::min<Bound>(length, 16);
 }
+
+#if defined(__x86_64__) || defined(_M_X64)
+// The 16 bytes that end with token `i` of a group, and the marks of its bytes among them.
+inline __m128i ending(const char* base, const Bound* bounds, std::size_t i) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + bounds[2 * i + 1] - 16));
+}
+inline __m128i marks(const Bound* bounds, std::size_t i) {
+  return _mm_loadu_si128(
+      reinterpret_cast<const __m128i*>(lane_of_last(bounds[2 * i + 1] - bounds[2 * i])));
+}
+#endif
 
 // A 16-bit pattern repeated in every lane of a mask.
 template <class Mask>
