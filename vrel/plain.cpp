@@ -13,6 +13,10 @@ namespace {
 struct Portable {
   static std::uint64_t space_bits(const char* p) { return swar::space_bits(p); }
 
+  static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
+    return add_bounds_by_word(out, changes, window);
+  }
+
   static bool read_group(const char* base, const Bound* bounds, ReadGroup& group) {
     bool plain = true;
     for (std::size_t i = 0; i < kGroupSize; ++i) {

@@ -39,6 +39,10 @@ struct Avx2 {
     return space_half(p) | space_half(p + 32) << 32;
   }
 
+  [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
+    return add_bounds_by_word(out, changes, window);
+  }
+
   // The two lanes in order.
   [[KERNEL_TARGET]] static __m256i two(__m128i a, __m128i b) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);

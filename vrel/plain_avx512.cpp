@@ -35,6 +35,27 @@ struct Avx512 {
                                   _mm512_set1_epi8('\r' - '\t'));
   }
 
+  // The offsets of the set bits gathered into the low bytes of a register by one compress,
+  // then widened 16 at a time.
+  [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
+    static constexpr auto kOffsets = [] {
+      std::array<std::uint8_t, 64> offsets{};
+      for (std::size_t i = 0; i < offsets.size(); ++i)
+        offsets[i] = static_cast<std::uint8_t>(i);
+      return offsets;
+    }();
+    Bound* const end = out + swar::count_bits(changes);
+    __m512i offsets = _mm512_maskz_compress_epi8(changes, _mm512_loadu_si512(kOffsets.data()));
+    const __m512i base = _mm512_set1_epi32(static_cast<int>(window));
+    do {
+      _mm512_storeu_si512(
+          out, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(offsets))));
+      offsets = _mm512_alignr_epi32(_mm512_setzero_si512(), offsets, 4);
+      out += 16;
+    } while (out < end);
+    return end;
+  }
+
   // The four lanes in order.
   [[KERNEL_TARGET]] static __m512i four(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm512_inserti32x4(

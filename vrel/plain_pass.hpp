@@ -1,9 +1,12 @@
 // The fast path's one shape, which every kernel fills in: bounds of tokens found 64 bytes at a
 // time from a bitmap of the white space, then groups read from those bounds. A kernel is a
-// type with two static functions:
+// type with three static functions:
 //
 //   std::uint64_t space_bits(const char* p);
 //     bit i set when p[i], of the 64 bytes at p, is white space;
+//   Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window);
+//     writes `window` plus the offset of each set bit of `changes` from `out` on, and returns
+//     the end of what it wrote; it may write up to 16 more;
 //   bool read_group(const char* base, const Bound* bounds, ReadGroup& group);
 //     reads the nine tokens whose starts and ends, from `base`, are `bounds`; false when one
 //     of them is not plain (see arrange_plain_groups).
@@ -36,9 +39,9 @@ inline constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
 // pause to read groups, few enough that a pass that stops at its first group (one that is not
 // plain) wastes little.
 inline constexpr std::size_t kWindowsPerRound = 8;
-// Bounds left over from a round, those of a round, and the eight that add_bounds may write
-// past the last.
-inline constexpr std::size_t kBoundsCapacity = kBoundsPerGroup + kWindowsPerRound * 64 + 8;
+// Bounds left over from a round, those of a round, and the 16 that add_bounds may write past
+// the last.
+inline constexpr std::size_t kBoundsCapacity = kBoundsPerGroup + kWindowsPerRound * 64 + 16;
 // A pass looks no further than offsets can say.
 inline constexpr std::size_t kLongestPass = std::size_t{1} << 31;
 
@@ -54,10 +57,10 @@ extern const Pass kPortable;  // plain.cpp
 extern const Pass kAvx2;      // plain_avx2.cpp, on x86-64
 extern const Pass kAvx512;    // plain_avx512.cpp, on x86-64
 
-// Writes the offsets of the set bits of `changes`, a window's bounds, from `window`, and
-// returns the end of what it wrote. Eight at a time, whatever the count: the loop runs as
-// often for most windows, so its branch is rarely mispredicted.
-[[gnu::always_inline]] inline Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
+// A kernel's add_bounds with a word's instructions. Eight at a time, whatever the count: the
+// loop runs as often for most windows, so its branch is rarely mispredicted.
+[[gnu::always_inline]] inline Bound* add_bounds_by_word(Bound* out, std::uint64_t changes,
+                                                        Bound window) {
   Bound* const end = out + swar::count_bits(changes);
   do {
     for (int i = 0; i < 8; ++i) {
@@ -142,7 +145,8 @@ template <class K>
       const std::uint64_t changes = token ^ (token << 1 | in_token);
       in_token = token >> 63;
       found = static_cast<std::size_t>(
-          add_bounds(bounds.data() + found, changes, static_cast<Bound>(window)) - bounds.data());
+          K::add_bounds(bounds.data() + found, changes, static_cast<Bound>(window)) -
+          bounds.data());
     }
     std::size_t used = 0;
     for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {

@@ -26,21 +26,22 @@ class NullSink final : public vrel::Sink {
 };
 
 // The whole pass in memory: scanning, arranging and formatting, without the system calls; with
-// the fast path on two threads and on one, and with the reference scanner.
-void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thread) {
+// the fast path on each kernel that the processor has, on two threads and on one (registered
+// in main), and with the reference scanner.
+void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thread,
+                   vrel::Kernel kernel) {
   for ([[maybe_unused]] auto _ : state) {
     // An input that can only be read in order is read by one thread.
     vrel::MemorySource source(
         input(), SIZE_MAX,
         one_thread ? vrel::MemorySource::Access::in_order : vrel::MemorySource::Access::anywhere);
     NullSink sink;
-    benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner));
+    benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner,
+                                               vrel::kDefaultChunk, kernel));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
-BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads, vrel::Scanner::fast, false)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread, vrel::Scanner::fast, true);
-BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true);
+BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true, vrel::Kernel::portable);
 
 // Finding white space, 64 bytes at a time.
 void BM_SpaceBits(benchmark::State& state) {
@@ -119,4 +120,18 @@ BENCHMARK(BM_Arrange);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  for (const vrel::Kernel kernel : vrel::kernels_here()) {
+    const std::string name(vrel::kernel_name(kernel));
+    benchmark::RegisterBenchmark(("BM_ArrangeAll/two_threads/" + name).c_str(), BM_ArrangeAll,
+                                 vrel::Scanner::fast, false, kernel)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("BM_ArrangeAll/one_thread/" + name).c_str(), BM_ArrangeAll,
+                                 vrel::Scanner::fast, true, kernel);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
