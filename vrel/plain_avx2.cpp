@@ -39,8 +39,26 @@ struct Avx2 {
     return space_half(p) | space_half(p + 32) << 32;
   }
 
+  // A byte of the mask at a time: a table gives the offsets of its set bits, which are
+  // widened and written eight at a time.
   [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
-    return add_bounds_by_word(out, changes, window);
+    static constexpr auto kOffsets = [] {
+      std::array<std::array<std::uint8_t, 8>, 256> offsets{};
+      for (std::size_t bits = 0; bits < offsets.size(); ++bits)
+        for (std::size_t bit = 0, n = 0; bit < 8; ++bit)
+          if ((bits >> bit & 1) != 0) offsets[bits][n++] = static_cast<std::uint8_t>(bit);
+      return offsets;
+    }();
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+      const auto bits = static_cast<std::uint8_t>(changes >> (8 * byte));
+      const __m256i offsets = _mm256_cvtepu8_epi32(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kOffsets[bits].data())));
+      const auto base = static_cast<int>(window + 8 * byte);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                          _mm256_add_epi32(offsets, _mm256_set1_epi32(base)));
+      out += swar::count_bits(bits);
+    }
+    return out;
   }
 
   // The two lanes in order.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "kernel.hpp"
@@ -10,6 +11,10 @@
 namespace vrel {
 
 class OnEachKernel : public testing::TestWithParam<Kernel> {};
+
+inline void PrintTo(Kernel kernel, std::ostream* out) {
+  *out << kernel_name(kernel);
+}
 
 inline std::string kernel_test_name(const testing::TestParamInfo<Kernel>& info) {
   return std::string(kernel_name(info.param));
