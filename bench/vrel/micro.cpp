@@ -26,10 +26,13 @@ class NullSink final : public vrel::Sink {
 };
 
 // The whole pass in memory: scanning, arranging and formatting, without the system calls; with
-// the fast path on each kernel that the processor has, on two threads and on one (registered
-// in main), and with the reference scanner.
+// the fast path on each kernel, on two threads and on one, and with the reference scanner.
 void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thread,
                    vrel::Kernel kernel) {
+  if (!vrel::runs_here(kernel)) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
+    return;
+  }
   for ([[maybe_unused]] auto _ : state) {
     // An input that can only be read in order is read by one thread.
     vrel::MemorySource source(
@@ -41,6 +44,19 @@ void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thre
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
+BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_portable, vrel::Scanner::fast, false,
+                  vrel::Kernel::portable)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_portable, vrel::Scanner::fast, true,
+                  vrel::Kernel::portable);
+BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx2, vrel::Scanner::fast, false, vrel::Kernel::avx2)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_avx2, vrel::Scanner::fast, true, vrel::Kernel::avx2);
+BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx512, vrel::Scanner::fast, false,
+                  vrel::Kernel::avx512)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_avx512, vrel::Scanner::fast, true,
+                  vrel::Kernel::avx512);
 BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true, vrel::Kernel::portable);
 
 // Finding white space, 64 bytes at a time.
@@ -120,18 +136,4 @@ BENCHMARK(BM_Arrange);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  for (const vrel::Kernel kernel : vrel::kernels_here()) {
-    const std::string name(vrel::kernel_name(kernel));
-    benchmark::RegisterBenchmark(("BM_ArrangeAll/two_threads/" + name).c_str(), BM_ArrangeAll,
-                                 vrel::Scanner::fast, false, kernel)
-        ->UseRealTime();
-    benchmark::RegisterBenchmark(("BM_ArrangeAll/one_thread/" + name).c_str(), BM_ArrangeAll,
-                                 vrel::Scanner::fast, true, kernel);
-  }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -158,7 +158,8 @@ TEST_P(PlainGroups, TakesOnlyGroupsOfPlainTokens) {
         text += (i == place ? token : std::to_string(group[i])) + (i % 2 ? "\n" : " \t");
       // The padding that a block has before and after, with no white space after.
       const std::string padding(Reader::kPadding, '\0');
-      const std::string padded = padding + text + padding;
+      std::string padded = padding;
+      padded.append(text).append(padding);
 
       StringSink sink;
       LineWriter out(sink, 4096);
