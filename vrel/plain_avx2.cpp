@@ -1,6 +1,7 @@
 // The AVX2 kernel (with BMI2), two tokens at a time.
 //
-// White space: two compares of 32 bytes give a mask with a bit per byte. Tokens: each of two
+// White space: two compares of 32 bytes give a mask with a bit per byte. Bounds: a table gives
+// the offsets of the token starts and ends in each byte of that mask. Tokens: each of two
 // 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
 // the lane's last byte; masks of the lanes' bytes ('-', '0', not a digit, the token's own)
 // tell which tokens are plain (read_lanes). Values: the digits, all else zeroed, go down a

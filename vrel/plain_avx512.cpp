@@ -1,6 +1,7 @@
 // The AVX-512 kernel (with BW, VL and VBMI2), four tokens at a time.
 //
-// White space: one compare of 64 bytes gives a mask with a bit per byte. Tokens: each of four
+// White space: one compare of 64 bytes gives a mask with a bit per byte. Bounds: one compress
+// gathers the offsets of a window's token starts and ends. Tokens: each of four
 // 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
 // the lane's last byte; masks of the lanes' bytes ('-', '0', not a digit, the token's own)
 // tell which tokens are plain (read_lanes). Values: the digits, all else zeroed, go down a

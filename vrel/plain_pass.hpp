@@ -160,10 +160,6 @@ template <class K>
   return {done, resume};
 }
 
-}  // namespace vrel::plain
-
-namespace vrel::plain {
-
 // What the vector kernels share. They read the tokens of a group several at a time, each in a
 // 16-byte lane of a register that holds the 16 bytes ending with the token, its last digit in
 // the lane's last byte whatever its length. Then masks with a bit per byte (bit i for byte i,
@@ -200,8 +196,7 @@ constexpr Mask each_lane(std::uint16_t bits) {
   return mask;
 }
 
-// The lanes' tokens read from masks of their bytes: the token's bytes, and which bytes are
-// '-', '0' and not a digit.
+// What read_lanes finds in each lane.
 template <class Mask>
 struct LaneTokens {
   Mask sign;    // the leading '-' of a negative number
@@ -209,10 +204,12 @@ struct LaneTokens {
   Mask faults;  // any bit set: a token in that lane is not plain
 };
 
+// Reads the lanes' tokens from masks of their bytes: the token's own bytes, and which bytes
+// are '-', '0' and not a digit.
 template <class Mask>
 constexpr LaneTokens<Mask> read_lanes(Mask token, Mask minus, Mask zero, Mask non_digit) {
   // A bit shifted in from the lane below only clears a first byte at a lane's byte 0, that
-  // of a token of 16 bytes or more, which the length test below rejects anyway.
+  // of a token of 16 bytes or more, which has more than ten digits if it is a number at all.
   const Mask first = token & ~(token << 1);
   const Mask sign = first & minus;
   const Mask digits = token & ~sign;
