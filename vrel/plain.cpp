@@ -17,15 +17,11 @@ struct Portable {
     return add_bounds_by_word(out, changes, window);
   }
 
-  static bool read_group(const char* base, const Bound* bounds, ReadGroup& group) {
+  static bool read_group(const char* base, const Bound* bounds, Group& values) {
     bool plain = true;
-    for (std::size_t i = 0; i < kGroupSize; ++i) {
-      const char* token = base + bounds[2 * i];
-      const Bound length = bounds[2 * i + 1] - bounds[2 * i];
-      plain &= swar::parse_plain_int(token, length, group.values[i]);
-      group.text[i] = token;
-      group.length[i] = static_cast<std::uint8_t>(length);
-    }
+    for (std::size_t i = 0; i < kGroupSize; ++i)
+      plain &=
+          swar::parse_plain_int(base + bounds[2 * i], bounds[2 * i + 1] - bounds[2 * i], values[i]);
     return plain;
   }
 };

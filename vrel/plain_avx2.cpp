@@ -107,17 +107,12 @@ struct Avx2 {
         _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
   }
 
-  [[KERNEL_TARGET]] static bool read_group(const char* base, const Bound* bounds,
-                                           ReadGroup& group) {
-    for (std::size_t i = 0; i < kGroupSize; ++i) {
-      group.text[i] = base + bounds[2 * i];
-      group.length[i] = static_cast<std::uint8_t>(bounds[2 * i + 1] - bounds[2 * i]);
-    }
+  [[KERNEL_TARGET]] static bool read_group(const char* base, const Bound* bounds, Group& values) {
     bool plain = true;
     for (std::size_t i = 0; i < 8; i += 2)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(group.values.data() + i),
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
                        read_two(base, bounds, i, i + 1, plain));
-    group.values[8] = _mm_cvtsi128_si32(read_two(base, bounds, 8, 8, plain));
+    values[8] = _mm_cvtsi128_si32(read_two(base, bounds, 8, 8, plain));
     return plain;
   }
 };

@@ -105,17 +105,12 @@ struct Avx512 {
         _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), value));
   }
 
-  [[KERNEL_TARGET]] static bool read_group(const char* base, const Bound* bounds,
-                                           ReadGroup& group) {
-    for (std::size_t i = 0; i < kGroupSize; ++i) {
-      group.text[i] = base + bounds[2 * i];
-      group.length[i] = static_cast<std::uint8_t>(bounds[2 * i + 1] - bounds[2 * i]);
-    }
+  [[KERNEL_TARGET]] static bool read_group(const char* base, const Bound* bounds, Group& values) {
     bool plain = true;
-    auto* values = reinterpret_cast<__m128i*>(group.values.data());
-    _mm_storeu_si128(values, read_four(base, bounds, 0, 1, 2, 3, plain));
-    _mm_storeu_si128(values + 1, read_four(base, bounds, 4, 5, 6, 7, plain));
-    group.values[8] = _mm_cvtsi128_si32(read_four(base, bounds, 8, 8, 8, 8, plain));
+    auto* const fours = reinterpret_cast<__m128i*>(values.data());
+    _mm_storeu_si128(fours, read_four(base, bounds, 0, 1, 2, 3, plain));
+    _mm_storeu_si128(fours + 1, read_four(base, bounds, 4, 5, 6, 7, plain));
+    values[8] = _mm_cvtsi128_si32(read_four(base, bounds, 8, 8, 8, 8, plain));
     return plain;
   }
 };

@@ -7,9 +7,9 @@
 //   Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window);
 //     writes `window` plus the offset of each set bit of `changes` from `out` on, and returns
 //     the end of what it wrote; it may write up to 16 more;
-//   bool read_group(const char* base, const Bound* bounds, ReadGroup& group);
-//     reads the nine tokens whose starts and ends, from `base`, are `bounds`; false when one
-//     of them is not plain (see arrange_plain_groups).
+//   bool read_group(const char* base, const Bound* bounds, Group& values);
+//     reads the values of the nine tokens whose starts and ends, from `base`, are `bounds`;
+//     false when one of them is not plain (see arrange_plain_groups).
 //
 // A kernel's file instantiates the pass inside functions compiled for its instructions; the
 // pass is always inlined there, so every piece of it gets them.
@@ -137,7 +137,7 @@ template <class K>
   std::size_t found = 0;       // bounds found and not yet used
   std::uint64_t in_token = 0;  // 1 when the byte before the next window is in a token
   Bound resume = 0;            // just past the last group written
-  ReadGroup group;
+  Group values;
   std::int64_t done = 0;
   for (std::size_t window = 0; window < size && done < limit;) {
     for (std::size_t round = 0; round < kWindowsPerRound && window < size; ++round, window += 64) {
@@ -150,8 +150,11 @@ template <class K>
     }
     std::size_t used = 0;
     for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {
-      if (!K::read_group(text, bounds.data() + used, group)) return {done, resume};
-      out.write(group);
+      const Bound* const group = bounds.data() + used;
+      if (!K::read_group(text, group, values)) return {done, resume};
+      out.write_arranged(arrange(values), [text, group](std::size_t i) {
+        return std::string_view(text + group[2 * i], group[2 * i + 1] - group[2 * i]);
+      });
       resume = bounds[used + kBoundsPerGroup - 1];
     }
     found -= used;
