@@ -1,8 +1,10 @@
-// All of vrel's input handling over an in-memory input: with the fast path on one thread or
-// two, and blocks, reads and the threads' chunks of any size, the output and the fault, its place
-// and its message, are what the reference scanner alone gives with blocks and reads of other sizes.
+// All of vrel's input handling over an in-memory input: with the fast path on any kernel that
+// the processor has, on one thread or two, and blocks, reads and the threads' chunks of any size,
+// the output and the fault, its place and its message, are what the reference scanner alone gives
+// with blocks and reads of other sizes.
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "arrange.hpp"
 #include "harness.hpp"
@@ -16,17 +18,21 @@ struct Outcome {
 
 Outcome run(const std::string& text, Split split, vrel::Scanner scanner,
             std::size_t chunk_size = vrel::kDefaultChunk,
-            vrel::MemorySource::Access access = vrel::MemorySource::Access::anywhere) {
+            vrel::MemorySource::Access access = vrel::MemorySource::Access::anywhere,
+            vrel::Kernel kernel = vrel::Kernel::portable) {
   vrel::MemorySource source(text, split.chunk, access);
   vrel::StringSink sink;
-  auto fault = vrel::arrange_all(source, sink, split.block, scanner, chunk_size);
+  auto fault = vrel::arrange_all(source, sink, split.block, scanner, chunk_size, kernel);
   return {std::move(sink.text), std::move(fault)};
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static const std::vector<vrel::Kernel> kernels = vrel::kernels_here();
   FuzzedDataProvider input(data, size);
+  const vrel::Kernel kernel =
+      kernels[input.ConsumeIntegralInRange<std::size_t>(0, kernels.size() - 1)];
   const Split fast_split = take_split(input);
   const std::size_t chunk_size = take_size(input);
   // Read anywhere, by two threads, or in order, by one.
@@ -35,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Split reference_split = take_split(input);
   const std::string text = input.ConsumeRemainingBytesAsString();
 
-  const Outcome fast = run(text, fast_split, vrel::Scanner::fast, chunk_size, access);
+  const Outcome fast = run(text, fast_split, vrel::Scanner::fast, chunk_size, access, kernel);
   const Outcome reference = run(text, reference_split, vrel::Scanner::reference);
   require(fast.output == reference.output, "the same output");
   require(fast.fault.has_value() == reference.fault.has_value(), "a fault in both or neither");

@@ -45,7 +45,7 @@ std::optional<InputError> read_group(Reader& in, ReadGroup& group, std::int64_t 
 }  // namespace
 
 std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t block_size,
-                                      Scanner scanner, std::size_t chunk_size) {
+                                      Scanner scanner, std::size_t chunk_size, Kernel kernel) {
   // With two threads, the count is read in a small block: the groups are read anew in chunks.
   const bool parallel = scanner == Scanner::fast && input.can_read_at();
   std::optional<Reader> in(std::in_place, input, parallel ? kCountBlock : block_size);
@@ -65,7 +65,7 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
       const Checkpoint from = in->checkpoint();
       out.flush();  // the threads' lines come after these
       const ParallelRun run =
-          arrange_in_parallel(input, output, from, count.value - number + 1, chunk_size);
+          arrange_in_parallel(input, output, from, count.value - number + 1, chunk_size, kernel);
       number += run.groups;
       if (number > count.value) break;
       // One thread takes the group that stopped the threads, and goes on alone for a stretch,
@@ -81,7 +81,7 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
         // Plain groups straight from the block.
         const PlainRun run =
             arrange_plain_groups(in->cursor(), static_cast<std::size_t>(in->end() - in->cursor()),
-                                 count.value - number + 1, out);
+                                 count.value - number + 1, out, kernel);
         in->advance_to(in->cursor() + run.end);
         number += run.groups;
         if (number > count.value) break;

@@ -4,11 +4,11 @@
 
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 
 #include "io.hpp"
+#include "kernel.hpp"
 #include "parallel.hpp"
 #include "reader.hpp"
 
@@ -18,25 +18,34 @@ inline constexpr std::size_t kGroupSize = 9;
 using Group = std::array<std::int32_t, kGroupSize>;
 using Order = std::array<std::uint8_t, kGroupSize>;
 
+// The output order of a group whose values 1 to 8 are smaller than the pivot where bit 0 to 7
+// of `smaller` is set: those values from last to first, then the pivot, then the others from
+// first to last.
+constexpr Order order_of(unsigned smaller) {
+  Order order{};
+  std::size_t end = 0;
+  for (std::size_t i = kGroupSize - 1; i >= 1; --i)
+    if ((smaller >> (i - 1) & 1) != 0) order[end++] = static_cast<std::uint8_t>(i);
+  order[end++] = 0;
+  for (std::size_t i = 1; i < kGroupSize; ++i)
+    if ((smaller >> (i - 1) & 1) == 0) order[end++] = static_cast<std::uint8_t>(i);
+  return order;
+}
+
 // The output order of a group, as positions in it: the values smaller than the pivot (the
 // first value) from last to first, then the pivot, then the other values from first to last.
+// Eight comparisons make an index into a table of every order, so no branch waits on them.
 inline Order arrange(const Group& group) {
-  // Every candidate is stored and only the kept ones move the end on, so there is no branch
-  // to mispredict; the spare slot takes the last candidate of the second pass if it is not kept.
-  std::array<std::uint8_t, kGroupSize + 1> order;
-  std::size_t end = 0;
-  for (std::size_t i = kGroupSize - 1; i >= 1; --i) {
-    order[end] = static_cast<std::uint8_t>(i);
-    end += group[i] < group[0];
-  }
-  order[end++] = 0;
-  for (std::size_t i = 1; i < kGroupSize; ++i) {
-    order[end] = static_cast<std::uint8_t>(i);
-    end += group[i] >= group[0];
-  }
-  Order result;
-  std::memcpy(result.data(), order.data(), kGroupSize);
-  return result;
+  static constexpr auto kOrders = [] {
+    std::array<Order, 256> orders{};
+    for (unsigned smaller = 0; smaller < orders.size(); ++smaller)
+      orders[smaller] = order_of(smaller);
+    return orders;
+  }();
+  unsigned smaller = 0;
+  for (std::size_t i = 1; i < kGroupSize; ++i)
+    smaller |= unsigned{group[i] < group[0]} << (i - 1);
+  return kOrders[smaller];
 }
 
 // A fault in the input: where it is, and what was expected and found there.
@@ -55,10 +64,11 @@ enum class Scanner { fast, reference };
 // returns it, after writing the lines of all complete groups before it; what follows the
 // last group is never judged. Throws SystemError when a read or a write fails. With the fast
 // scanner and an input that can be read anywhere, two threads arrange the groups in chunks of
-// `chunk_size` bytes.
+// `chunk_size` bytes. The fast path runs on `kernel`, which must run here.
 std::optional<InputError> arrange_all(Source& input, Sink& output,
                                       std::size_t block_size = Reader::kDefaultBlock,
                                       Scanner scanner = Scanner::fast,
-                                      std::size_t chunk_size = kDefaultChunk);
+                                      std::size_t chunk_size = kDefaultChunk,
+                                      Kernel kernel = best_kernel());
 
 }  // namespace vrel

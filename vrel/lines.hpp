@@ -45,11 +45,21 @@ class LineWriter {
 
   // Adds the group's line. `text` of each value must be followed by 16 readable bytes.
   void write(const ReadGroup& group) {
+    write_arranged(arrange(group.values), [&group](std::size_t i) {
+      return std::string_view(group.text[i], group.length[i]);
+    });
+  }
+
+  // Adds a line of the tokens `token(i)` in `order`; 16 bytes from the start of each must be
+  // readable. The fast path gives its tokens where they lie in its buffer.
+  template <class Token>
+  void write_arranged(const Order& order, Token token) {
     if (used_ > capacity_) flush();
     char* out = buffer_.get() + used_;
-    for (const std::uint8_t i : arrange(group.values)) {
-      std::memcpy(out, group.text[i], kCopy);
-      out += group.length[i];
+    for (const std::uint8_t i : order) {
+      const std::string_view text = token(i);
+      std::memcpy(out, text.data(), kCopy);
+      out += text.size();
       *out++ = ' ';
     }
     std::memcpy(out, kLineEnd.data(), kLineEnd.size());

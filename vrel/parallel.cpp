@@ -35,12 +35,13 @@ std::int64_t groups_started(std::uint64_t tokens) {
 class ParallelArranger {
  public:
   ParallelArranger(Source& input, Sink& output, Checkpoint from, std::int64_t count,
-                   std::size_t chunk_size)
+                   std::size_t chunk_size, Kernel kernel)
       : input_(input),
         output_(output),
         from_(from.offset),
         count_(count),
         chunk_size_(chunk_size),
+        kernel_(kernel),
         // Room for the groups that start near a chunk's end.
         margin_(chunk_size / 128 + 64),
         prefix_{0, from.lines} {}
@@ -111,7 +112,7 @@ class ParallelArranger {
     const std::size_t size = got - before;
     const std::size_t own = std::min(size, chunk_size_);
     const bool in_token = before > 0 && !is_space(static_cast<unsigned char>(text[-1]));
-    const std::uint64_t tokens = count_tokens(text, own, in_token);
+    const std::uint64_t tokens = count_tokens(text, own, in_token, kernel_);
     const LineEnds line_ends = find_line_ends(text, text + own);
 
     // Hands the counts on to the next chunk at once, so that it need not wait for this one's
@@ -136,10 +137,11 @@ class ParallelArranger {
     const char* first_token = text;
     PlainRun run{0, 0};
     if (groups > 0) {
-      first_token = nth_token(text, own, in_token,
-                              kGroupSize * static_cast<std::uint64_t>(first_group) - prefix.tokens);
+      first_token =
+          nth_token(text, own, in_token,
+                    kGroupSize * static_cast<std::uint64_t>(first_group) - prefix.tokens, kernel_);
       run = arrange_plain_groups(first_token, size - static_cast<std::size_t>(first_token - text),
-                                 groups, out);
+                                 groups, out, kernel_);
     }
 
     {
@@ -188,6 +190,7 @@ class ParallelArranger {
   const std::uint64_t from_;
   const std::int64_t count_;
   const std::size_t chunk_size_;
+  const Kernel kernel_;
   const std::size_t margin_;
 
   std::mutex mutex_;
@@ -204,8 +207,8 @@ class ParallelArranger {
 }  // namespace
 
 ParallelRun arrange_in_parallel(Source& input, Sink& output, Checkpoint from, std::int64_t count,
-                                std::size_t chunk_size) {
-  return ParallelArranger(input, output, from, count, chunk_size).run();
+                                std::size_t chunk_size, Kernel kernel) {
+  return ParallelArranger(input, output, from, count, chunk_size, kernel).run();
 }
 
 }  // namespace vrel

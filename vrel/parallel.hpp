@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "io.hpp"
+#include "kernel.hpp"
 #include "reader.hpp"
 
 namespace vrel {
@@ -33,8 +34,8 @@ inline constexpr std::uint64_t kParallelMinimum = 2 * kDefaultChunk;
 // Writes up to `count` groups from `input`, which must be able to read anywhere, from `from`
 // on, where no token may have begun before. Stops at the first group that it can't take,
 // after `count` groups or at the end of the input, having written the lines of all groups
-// before. Throws SystemError when a read or a write fails.
+// before, with the fast path on `kernel`. Throws SystemError when a read or a write fails.
 ParallelRun arrange_in_parallel(Source& input, Sink& output, Checkpoint from, std::int64_t count,
-                                std::size_t chunk_size = kDefaultChunk);
+                                std::size_t chunk_size, Kernel kernel);
 
 }  // namespace vrel

@@ -26,21 +26,38 @@ class NullSink final : public vrel::Sink {
 };
 
 // The whole pass in memory: scanning, arranging and formatting, without the system calls; with
-// the fast path on two threads and on one, and with the reference scanner.
-void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thread) {
+// the fast path on each kernel, on two threads and on one, and with the reference scanner.
+void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thread,
+                   vrel::Kernel kernel) {
+  if (!vrel::runs_here(kernel)) {
+    state.SkipWithError("this processor lacks the kernel's instructions");
+    return;
+  }
   for ([[maybe_unused]] auto _ : state) {
     // An input that can only be read in order is read by one thread.
     vrel::MemorySource source(
         input(), SIZE_MAX,
         one_thread ? vrel::MemorySource::Access::in_order : vrel::MemorySource::Access::anywhere);
     NullSink sink;
-    benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner));
+    benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner,
+                                               vrel::kDefaultChunk, kernel));
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
 }
-BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads, vrel::Scanner::fast, false)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread, vrel::Scanner::fast, true);
-BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true);
+BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_portable, vrel::Scanner::fast, false,
+                  vrel::Kernel::portable)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_portable, vrel::Scanner::fast, true,
+                  vrel::Kernel::portable);
+BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx2, vrel::Scanner::fast, false, vrel::Kernel::avx2)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_avx2, vrel::Scanner::fast, true, vrel::Kernel::avx2);
+BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx512, vrel::Scanner::fast, false,
+                  vrel::Kernel::avx512)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_avx512, vrel::Scanner::fast, true,
+                  vrel::Kernel::avx512);
+BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true, vrel::Kernel::portable);
 
 // Finding white space, 64 bytes at a time.
 void BM_SpaceBits(benchmark::State& state) {

@@ -2,12 +2,14 @@
 # Whole-program benchmark of vrel against its peers on generated inputs, each checked to give
 # the same vrel.out first. Prints hyperfine's median times, throughput, each time as a multiple
 # of vrel's, and peak resident memory from /usr/bin/time.
-# Usage: run.sh WORK VREL GENERATE SCANF_PEER AWK_PEER [MEGABYTES...]
-# The first size is the one all peers run on; larger sizes run vrel and cp alone, to show how
-# time and memory grow. Inputs are kept in WORK between runs.
+# Usage: run.sh WORK VREL VREL_KERNEL GENERATE SCANF_PEER CAREFUL_PEER AWK_PEER [MEGABYTES...]
+# VREL_KERNEL runs vrel's pass on the kernel it is given, for a row per kernel of this
+# processor. The first size is the one all peers run on, and vrel on one CPU; larger sizes run
+# vrel, its kernels, the careful peer and cp, to show how time and memory grow. Inputs are
+# kept in WORK between runs.
 set -eu
-work=$1 vrel=$2 generate=$3 scanf_peer=$4 awk_peer=$5
-shift 5
+work=$1 vrel=$2 vrel_kernel=$3 generate=$4 scanf_peer=$5 careful_peer=$6 awk_peer=$7
+shift 7
 [ $# -gt 0 ] || set -- 100 1000
 command -v hyperfine >/dev/null || { echo "run.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
@@ -49,15 +51,28 @@ for size in "$@"; do
   cp vrel.in expected.out.copy
   cmp -s vrel.in expected.out.copy
   rm expected.out.copy
+  for kernel in $("$vrel_kernel" --list); do
+    check "vrel-$kernel" vrel.out "$vrel_kernel" "$kernel"
+  done
+  check careful-peer vrel.out "$careful_peer"
   if [ "$size" = "$first" ]; then
     check scanf-peer vrel.out "$scanf_peer"
     check awk-peer vrel.out awk -f "$awk_peer" vrel.in
     measure "$size" vrel 10 "$vrel"
+    for kernel in $("$vrel_kernel" --list); do
+      measure "$size" "vrel-$kernel" 10 "$vrel_kernel" "$kernel"
+    done
+    command -v taskset >/dev/null && measure "$size" vrel-one-cpu 10 taskset -c 0 "$vrel"
+    measure "$size" careful-peer 5 "$careful_peer"
     measure "$size" scanf-peer 5 "$scanf_peer"
     measure "$size" awk-peer 3 awk -f "$awk_peer" vrel.in
     measure "$size" cp 10 cp vrel.in copy.out
   else
     measure "$size" vrel 5 "$vrel"
+    for kernel in $("$vrel_kernel" --list); do
+      measure "$size" "vrel-$kernel" 5 "$vrel_kernel" "$kernel"
+    done
+    measure "$size" careful-peer 3 "$careful_peer"
     measure "$size" cp 5 cp vrel.in copy.out
   fi
   rm -f vrel.out copy.out expected.out timing.csv memory.txt
@@ -66,15 +81,15 @@ done
 echo
 awk -v work="$work" '
   BEGIN {
-    printf "%-8s %-11s %10s %10s %12s %12s\n", "input", "program", "median s", "MB/s",
+    printf "%-8s %-13s %10s %10s %12s %12s\n", "input", "program", "median s", "MB/s",
            "x vrel time", "peak memory"
   }
   {
     cmd = "wc -c < " work "/" $1 "/vrel.in"; cmd | getline bytes; close(cmd)
     if ($2 == "vrel") base = $3
-    printf "%-8s %-11s %10.3f %10.0f %12.2f %9.1f MB\n", $1 " MB", $2, $3, bytes / $3 / 1e6,
+    printf "%-8s %-13s %10.3f %10.0f %12.2f %9.1f MB\n", $1 " MB", $2, $3, bytes / $3 / 1e6,
            $3 / base, $4 / 1024
-    if ($2 == "scanf-peer") goals = goals sprintf("%s MB: vrel is %.1f times as fast as scanf-peer\n", $1, $3 / base)
+    if ($2 ~ /-peer$/) goals = goals sprintf("%s MB: vrel is %.1f times as fast as %s\n", $1, $3 / base, $2)
     if ($2 == "cp") goals = goals sprintf("%s MB: vrel takes %.1f times the time of cp\n", $1, base / $3)
   }
   END { printf "\n%s", goals }' "$results"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "arrange.hpp"
+#include "kernels.hpp"
 #include "line_end.hpp"
 
 namespace vrel {
@@ -20,12 +21,16 @@ struct Outcome {
 // anywhere by two threads.
 Outcome run(const std::string& input, std::size_t block = Reader::kDefaultBlock,
             std::size_t chunk = SIZE_MAX,
-            MemorySource::Access access = MemorySource::Access::in_order) {
+            MemorySource::Access access = MemorySource::Access::in_order,
+            Kernel kernel = best_kernel()) {
   MemorySource source(input, chunk, access);
   StringSink sink;
-  auto fault = arrange_all(source, sink, block);
+  auto fault = arrange_all(source, sink, block, Scanner::fast, kDefaultChunk, kernel);
   return {sink.text, fault};
 }
+
+using ArrangeAll = OnEachKernel;
+INSTANTIATE_TEST_SUITE_P(Kernels, ArrangeAll, testing::ValuesIn(kernels_here()), kernel_test_name);
 
 constexpr MemorySource::Access kAccesses[] = {MemorySource::Access::in_order,
                                               MemorySource::Access::anywhere};
@@ -40,7 +45,7 @@ const std::vector<std::pair<std::size_t, std::size_t>> kSplits = [] {
   return splits;
 }();
 
-TEST(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
+TEST_P(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
   const std::vector<std::string> layouts = {
       "2\n5 1 9 3 7 2 8 4 6\n2 -3 7 2 2 1 0 9 -5\n",
       "2 5 1 9 3 7 2 8 4 6 2 -3 7 2 2 1 0 9 -5",
@@ -51,7 +56,7 @@ TEST(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
     for (const auto& [block, chunk] : kSplits) {
       for (const MemorySource::Access access : kAccesses) {
         SCOPED_TRACE("input [" + input + "], block " + std::to_string(block));
-        const Outcome outcome = run(input, block, chunk, access);
+        const Outcome outcome = run(input, block, chunk, access, GetParam());
         EXPECT_FALSE(outcome.fault);
         EXPECT_EQ(outcome.output,
                   with_platform_line_ends("4 2 3 1 5 9 7 8 6 \n-5 0 1 -3 2 7 2 2 9 \n"));
@@ -60,7 +65,7 @@ TEST(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
   }
 }
 
-TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
+TEST_P(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
   const std::string first = "5 1 9 3 7 2 8 4 6\n";
   const std::string first_line = with_platform_line_ends("4 2 3 1 5 9 7 8 6 \n");
   const struct {
@@ -108,7 +113,7 @@ TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
     for (const auto& [block, chunk] : kSplits) {
       for (const MemorySource::Access access : kAccesses) {
         SCOPED_TRACE("input [" + c.input + "], block " + std::to_string(block));
-        const Outcome outcome = run(c.input, block, chunk, access);
+        const Outcome outcome = run(c.input, block, chunk, access, GetParam());
         EXPECT_EQ(outcome.output, c.output);
         ASSERT_EQ(outcome.fault.has_value(), !c.message.empty());
         if (outcome.fault) {
@@ -122,7 +127,7 @@ TEST(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
 
 // A fault after groups that the chunks took is found where one thread takes up again, and its
 // position counts the line ends of every chunk before.
-TEST(ArrangeAll, FaultPositionsAfterChunksCountAllLineEnds) {
+TEST_P(ArrangeAll, FaultPositionsAfterChunksCountAllLineEnds) {
   const std::string groups = "1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 9 1 2 3 4 5 6 7 8 x\n";
   for (const char* head : {"3\n", "3\n\n", "3\r\n \n", "3 ", "4\n1 2 3 4 5 6 7 8 9\n"}) {
     const std::string input = head + groups;
@@ -135,7 +140,8 @@ TEST(ArrangeAll, FaultPositionsAfterChunksCountAllLineEnds) {
       SCOPED_TRACE("input [" + input + "], chunk " + std::to_string(chunk));
       MemorySource source(input);
       StringSink sink;
-      const auto fault = arrange_all(source, sink, Reader::kDefaultBlock, Scanner::fast, chunk);
+      const auto fault =
+          arrange_all(source, sink, Reader::kDefaultBlock, Scanner::fast, chunk, GetParam());
       EXPECT_EQ(sink.text, reference_sink.text);
       ASSERT_TRUE(fault);
       EXPECT_EQ(fault->where, reference->where);
@@ -175,7 +181,7 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
   EXPECT_THROW(arrange_all(source, full_sink), SystemError);
 }
 
-TEST(ArrangeAll, WritesOutputLargerThanItsBuffer) {
+TEST_P(ArrangeAll, WritesOutputLargerThanItsBuffer) {
   // Enough groups to flush the line buffer several times, with values of every length.
   std::string input = "300000\n";
   std::string expected;
@@ -187,7 +193,7 @@ TEST(ArrangeAll, WritesOutputLargerThanItsBuffer) {
       expected += std::to_string(group[i]) + ' ';
     expected += kPlatformLineEnd;
   }
-  const Outcome outcome = run(input, 1000);
+  const Outcome outcome = run(input, 1000, SIZE_MAX, MemorySource::Access::in_order, GetParam());
   EXPECT_FALSE(outcome.fault);
   EXPECT_TRUE(outcome.output == expected);  // a diff of megabytes would take too long
 }

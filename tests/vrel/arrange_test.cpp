@@ -1,4 +1,5 @@
-// The arrangement of one group, and the fast token parser against the reference scanner.
+// The arrangement of one group, and the fast path's pieces on each kernel against the
+// reference scanner and plain models.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +9,9 @@
 #include <vector>
 
 #include "arrange.hpp"
+#include "kernels.hpp"
+#include "lines.hpp"
+#include "plain.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
 
@@ -46,9 +50,9 @@ TEST(Arrange, SmallerReversedThenPivotThenRestInOrder) {
     EXPECT_EQ(arranged(c.group), c.expected) << c.name;
 }
 
-// The fast parser must take only tokens that the reference scanner reads whole and that print
-// back as written; on those it must agree on the value.
-TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
+// Tokens of every kind: plain ones of every length and sign, the limits and just past them,
+// leading zeros, signs and bytes where digits should be, and random digit strings.
+std::vector<std::string> test_tokens() {
   std::vector<std::string> tokens = {"0",
                                      "7",
                                      "-7",
@@ -66,7 +70,9 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
                                      "-2147483648",
                                      "-2147483649",
                                      "9999999999",
+                                     "-9999999999",
                                      "12345678901",
+                                     "-1234567890",
                                      "99999999",
                                      "-99999999",
                                      "4294967296",
@@ -78,7 +84,10 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
                                      "123456789-",
                                      "1-2",
                                      "--1",
+                                     "-1-",
                                      "12345678901x",
+                                     "1234567890123456",
+                                     "12345678901234567",
                                      "",
                                      "00000000000000000001"};
   std::mt19937 random(7);
@@ -89,7 +98,27 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
       token += static_cast<char>('0' + random() % 10);
     tokens.push_back(token);
   }
-  for (const std::string& token : tokens) {
+  return tokens;
+}
+
+// Whether the reference scanner reads `token` whole as a 32-bit integer that prints back as
+// written: what the fast path may take.
+bool plain_by_reference(const std::string& token, std::int32_t& value) {
+  // A small block: these texts are short, and a megabyte for each is slow to get where
+  // allocation is slow (under wine).
+  MemorySource source(token);
+  Reader in(source, 64);
+  const Scanned reference = scan_int(in);
+  const bool plain = reference.is_integer && in.peek() == -1 && reference.value >= INT32_MIN &&
+                     reference.value <= INT32_MAX && std::to_string(reference.value) == token;
+  value = static_cast<std::int32_t>(plain ? reference.value : 0);
+  return plain;
+}
+
+// The fast parser must take only tokens that the reference scanner reads whole and that print
+// back as written; on those it must agree on the value.
+TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
+  for (const std::string& token : test_tokens()) {
     SCOPED_TRACE("token [" + token + "]");
     // The fast parser reads around the token; give it the padding a block has.
     const std::string padding(Reader::kPadding, '\0');
@@ -97,18 +126,77 @@ TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
     padded.append(token).append(padding);
     std::int32_t value = 0;
     const bool taken = swar::parse_plain_int(padded.data() + padding.size(), token.size(), value);
-
-    // A small block: these texts are short, and a megabyte for each is slow to get where
-    // allocation is slow (under wine).
-    MemorySource source(token);
-    Reader in(source, 64);
-    const Scanned reference = scan_int(in);
-    const bool plain = reference.is_integer && in.peek() == -1 && reference.value >= INT32_MIN &&
-                       reference.value <= INT32_MAX && std::to_string(reference.value) == token;
-    ASSERT_EQ(taken, plain);
-    if (plain) {
-      EXPECT_EQ(value, reference.value);
+    std::int32_t expected = 0;
+    ASSERT_EQ(taken, plain_by_reference(token, expected));
+    if (taken) {
+      EXPECT_EQ(value, expected);
     }
+  }
+}
+
+using PlainGroups = OnEachKernel;
+INSTANTIATE_TEST_SUITE_P(Kernels, PlainGroups, testing::ValuesIn(kernels_here()), kernel_test_name);
+
+// A kernel takes a group only when its nine tokens are plain, and then writes its line as the
+// reference scanner reads them. Each token is tried at every place in a group, so in every
+// lane of the kernel's registers.
+TEST_P(PlainGroups, TakesOnlyGroupsOfPlainTokens) {
+  const std::vector<std::string> tokens = test_tokens();
+  for (std::size_t t = 0; t < tokens.size(); ++t) {
+    const std::string& token = tokens[t];
+    if (token.empty()) continue;
+    std::int32_t value = 0;
+    const bool plain = plain_by_reference(token, value);
+    // Every place for the fixed tokens, one place in turn for the random ones.
+    for (std::size_t place = t < 40 ? 0 : t % kGroupSize; place < kGroupSize;
+         place += t < 40 ? 1 : kGroupSize) {
+      SCOPED_TRACE("token [" + token + "] at " + std::to_string(place));
+      Group group = {-5, 3, -1234567, 42, 0, 999999999, -8, 7, 100};
+      group[place] = value;
+      std::string text;
+      for (std::size_t i = 0; i < kGroupSize; ++i)
+        text += (i == place ? token : std::to_string(group[i])) + (i % 2 ? "\n" : " \t");
+      // The padding that a block has before and after, with no white space after.
+      const std::string padding(Reader::kPadding, '\0');
+      std::string padded = padding;
+      padded.append(text).append(padding);
+
+      StringSink sink;
+      LineWriter out(sink, 4096);
+      const PlainRun run =
+          arrange_plain_groups(padded.data() + padding.size(), text.size(), 1, out, GetParam());
+      out.flush();
+      ASSERT_EQ(run.groups, plain ? 1 : 0);
+      if (plain) {
+        std::string line;
+        for (const auto i : arrange(group))
+          line += std::to_string(group[i]) + ' ';
+        EXPECT_EQ(sink.text, line.append(kLineEnd));
+      }
+    }
+  }
+}
+
+// Token counts and starts over bytes of every kind, white space most of all, at every offset
+// from a window's start.
+TEST_P(PlainGroups, CountsAndFindsTokens) {
+  std::mt19937 random(5);
+  for (int i = 0; i < 2000; ++i) {
+    std::string text(static_cast<std::size_t>(random() % 300), '\0');
+    for (char& byte : text)
+      byte = random() % 2 ? " \t\n\v\f\r"[random() % 6] : static_cast<char>(random() % 256);
+    const bool in_token = random() % 2 == 1;
+    std::vector<std::size_t> starts;
+    for (std::size_t at = 0; at < text.size(); ++at)
+      if (!is_space(static_cast<unsigned char>(text[at])) &&
+          (at > 0 ? is_space(static_cast<unsigned char>(text[at - 1])) : !in_token))
+        starts.push_back(at);
+    const std::string padded = text + std::string(64, 'x');
+    SCOPED_TRACE("case " + std::to_string(i));
+    ASSERT_EQ(count_tokens(padded.data(), text.size(), in_token, GetParam()), starts.size());
+    for (std::size_t n = 0; n <= starts.size(); ++n)
+      ASSERT_EQ(nth_token(padded.data(), text.size(), in_token, n, GetParam()),
+                n < starts.size() ? padded.data() + starts[n] : nullptr);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "arrange.hpp"
+#include "kernels.hpp"
 #include "line_end.hpp"
 
 namespace vrel {
@@ -182,25 +183,32 @@ class Generator {
 // bytes, and one read in order to one thread in blocks.
 Expected run(const std::string& input, std::size_t block, Scanner scanner = Scanner::fast,
              std::size_t chunk_size = kDefaultChunk,
-             MemorySource::Access access = MemorySource::Access::anywhere) {
+             MemorySource::Access access = MemorySource::Access::anywhere,
+             Kernel kernel = best_kernel()) {
   MemorySource source(input, SIZE_MAX, access);
   StringSink sink;
-  const auto fault = arrange_all(source, sink, block, scanner, chunk_size);
+  const auto fault = arrange_all(source, sink, block, scanner, chunk_size, kernel);
   if (!fault) return {sink.text, ""};
   return {sink.text, std::to_string(fault->where.line) + ":" + std::to_string(fault->where.column) +
                          ": " + fault->message};
 }
 
-TEST(Model, AgreesOnGeneratedInputs) {
+using Model = OnEachKernel;
+INSTANTIATE_TEST_SUITE_P(Kernels, Model, testing::ValuesIn(kernels_here()), kernel_test_name);
+
+TEST_P(Model, AgreesOnGeneratedInputs) {
   Generator generate(20261211);
   for (int i = 0; i < 400; ++i) {
     const std::string input = generate.input();
     const Expected expected = model(input);
     // Small blocks read in order by one thread, and the default reads by two.
     SCOPED_TRACE("case " + std::to_string(i) + ", input [" + input + "]");
-    EXPECT_EQ(run(input, 1 + i % 13, Scanner::fast, kDefaultChunk, MemorySource::Access::in_order),
+    EXPECT_EQ(run(input, 1 + i % 13, Scanner::fast, kDefaultChunk, MemorySource::Access::in_order,
+                  GetParam()),
               expected);
-    EXPECT_EQ(run(input, Reader::kDefaultBlock), expected);
+    EXPECT_EQ(run(input, Reader::kDefaultBlock, Scanner::fast, kDefaultChunk,
+                  MemorySource::Access::anywhere, GetParam()),
+              expected);
   }
 }
 
@@ -208,7 +216,10 @@ TEST(Model, AgreesOnGeneratedInputs) {
 // split others, which the fast path takes from the chunk's margin or hands to the reference
 // scanner mid-group: all must give what the reference scanner alone gives, wherever the
 // boundaries fall.
-TEST(FastPath, MatchesTheReferenceScannerAcrossBlockAndChunkBoundaries) {
+using FastPath = OnEachKernel;
+INSTANTIATE_TEST_SUITE_P(Kernels, FastPath, testing::ValuesIn(kernels_here()), kernel_test_name);
+
+TEST_P(FastPath, MatchesTheReferenceScannerAcrossBlockAndChunkBoundaries) {
   Generator generate(4);
   for (int i = 0; i < 300; ++i) {
     const std::string input = generate.input();
@@ -217,8 +228,10 @@ TEST(FastPath, MatchesTheReferenceScannerAcrossBlockAndChunkBoundaries) {
       const std::size_t chunk = 1 + (block * 7 + static_cast<std::size_t>(i)) % 97;
       SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", chunk " +
                    std::to_string(chunk) + ", input [" + input + "]");
-      EXPECT_EQ(run(input, block, Scanner::fast, chunk), reference);
-      EXPECT_EQ(run(input, block, Scanner::fast, chunk, MemorySource::Access::in_order), reference);
+      EXPECT_EQ(run(input, block, Scanner::fast, chunk, MemorySource::Access::anywhere, GetParam()),
+                reference);
+      EXPECT_EQ(run(input, block, Scanner::fast, chunk, MemorySource::Access::in_order, GetParam()),
+                reference);
     }
   }
 }
@@ -226,7 +239,7 @@ TEST(FastPath, MatchesTheReferenceScannerAcrossBlockAndChunkBoundaries) {
 // Inputs of many blocks and chunks, with now and then a token that is valid but not plain, a
 // run of white space longer than the fast path's window, or a fault: the fast path must hand
 // each over to the reference scanner and take up again after it.
-TEST(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
+TEST_P(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
   std::mt19937 random(99);
   const auto pick = [&](unsigned n) { return random() % n; };
   const char* const kOdd[] = {"+5", "007", "-0", "-00000000000000000000000000000042", "6-7"};
@@ -257,7 +270,7 @@ TEST(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
     for (const auto& [block, chunk, access] : kReads) {
       SCOPED_TRACE("case " + std::to_string(i) + ", block " + std::to_string(block) + ", chunk " +
                    std::to_string(chunk));
-      const Expected fast = run(input, block, Scanner::fast, chunk, access);
+      const Expected fast = run(input, block, Scanner::fast, chunk, access, GetParam());
       EXPECT_TRUE(fast.output == reference.output);  // a diff of this size would not help
       EXPECT_EQ(fast.fault, reference.fault);
     }

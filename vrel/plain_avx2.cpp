@@ -1,0 +1,140 @@
+// The AVX2 kernel (with BMI2), two tokens at a time.
+//
+// White space: two compares of 32 bytes give a mask with a bit per byte. Bounds: a table gives
+// the offsets of the token starts and ends in each byte of that mask. Tokens: each of two
+// 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
+// the lane's last byte; masks of the lanes' bytes ('-', '0', not a digit, the token's own)
+// tell which tokens are plain (read_lanes). Values: the digits, all else zeroed, go down a
+// ladder of multiply-adds, digits into pairs (x10), pairs into fours (x100), fours into eights
+// (x10000), and the top two digits x10^8 are added in 64 bits; then the sign, and a test that
+// the value fits 32 bits. The AVX-512 kernel does the same four tokens at a time.
+#include "plain_pass.hpp"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+
+// Every function here that touches the registers is compiled for the kernel's instructions;
+// it is only called once the processor is known to have them.
+#define KERNEL_TARGET gnu::target("avx2,bmi2")
+
+namespace vrel::plain {
+
+namespace {
+
+struct Avx2 {
+  [[KERNEL_TARGET]] static std::uint64_t bits(__m256i bytes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+  }
+
+  // White space among the 32 bytes at `p`.
+  [[KERNEL_TARGET]] static std::uint64_t space_half(const char* p) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    // '\t' to '\r' are at most 4 after taking '\t' away, unsigned.
+    const __m256i from_tab = _mm256_sub_epi8(bytes, _mm256_set1_epi8('\t'));
+    const __m256i control =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(from_tab, _mm256_set1_epi8('\r' - '\t')), from_tab);
+    return bits(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(' ')), control));
+  }
+
+  [[KERNEL_TARGET]] static std::uint64_t space_bits(const char* p) {
+    return space_half(p) | space_half(p + 32) << 32;
+  }
+
+  // A byte of the mask at a time: a table gives the offsets of its set bits, which are
+  // widened and written eight at a time.
+  [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
+    static constexpr auto kOffsets = [] {
+      std::array<std::array<std::uint8_t, 8>, 256> offsets{};
+      for (std::size_t bits = 0; bits < offsets.size(); ++bits)
+        for (std::size_t bit = 0, n = 0; bit < 8; ++bit)
+          if ((bits >> bit & 1) != 0) offsets[bits][n++] = static_cast<std::uint8_t>(bit);
+      return offsets;
+    }();
+    for (std::size_t byte = 0; byte < 8; ++byte) {
+      const auto bits = static_cast<std::uint8_t>(changes >> (8 * byte));
+      const __m256i offsets = _mm256_cvtepu8_epi32(
+          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kOffsets[bits].data())));
+      const auto base = static_cast<int>(window + 8 * byte);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                          _mm256_add_epi32(offsets, _mm256_set1_epi32(base)));
+      out += swar::count_bits(bits);
+    }
+    return out;
+  }
+
+  // The two lanes in order.
+  [[KERNEL_TARGET]] static __m256i two(__m128i a, __m128i b) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+  }
+
+  // Reads the tokens numbered `a` and `b` of the group into lanes; returns their values in
+  // order in the low 64 bits, and whether both are plain.
+  [[KERNEL_TARGET]] static __m128i read_two(const char* base, const Bound* bounds, std::size_t a,
+                                            std::size_t b, bool& plain) {
+    const __m256i text = two(ending(base, bounds, a), ending(base, bounds, b));
+    const __m256i token = two(marks(bounds, a), marks(bounds, b));
+
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i digits = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
+    const __m256i minus = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('-'));
+    const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
+    const LaneTokens<std::uint32_t> lanes = read_lanes<std::uint32_t>(
+        static_cast<std::uint32_t>(bits(token)), static_cast<std::uint32_t>(bits(minus)),
+        static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(digits, zero))),
+        ~static_cast<std::uint32_t>(bits(digit)));
+
+    // The ladder: in each lane, four 32-bit sums of four digits become [d0-d7, d8-d15] twice.
+    // A '-' anywhere but at the start is a fault, so zeroing every one leaves the digits.
+    __m256i x = _mm256_and_si256(_mm256_andnot_si256(minus, token), digits);
+    x = _mm256_maddubs_epi16(x, _mm256_set1_epi16(10 + (1 << 8)));
+    x = _mm256_madd_epi16(x, _mm256_set1_epi32(100 + (1 << 16)));
+    x = _mm256_packus_epi32(x, x);
+    x = _mm256_madd_epi16(x, _mm256_set1_epi32(10000 + (1 << 16)));
+    const __m256i magnitude = _mm256_add_epi64(_mm256_mul_epu32(x, _mm256_set1_epi64x(100'000'000)),
+                                               _mm256_srli_epi64(x, 32));
+
+    // Both 64-bit halves of each lane hold its value; a lane is negative when its sign bytes,
+    // summed over each half and then over both, are not zero.
+    __m256i sign = _mm256_sad_epu8(_mm256_and_si256(minus, token), zero);
+    sign = _mm256_add_epi64(sign, _mm256_shuffle_epi32(sign, _MM_SHUFFLE(1, 0, 3, 2)));
+    const __m256i negative = _mm256_cmpgt_epi64(sign, zero);  // all ones or zero
+    const __m256i too_large =
+        _mm256_cmpgt_epi64(_mm256_add_epi64(magnitude, negative), _mm256_set1_epi64x(INT32_MAX));
+    plain &= (lanes.faults == 0) & (_mm256_testz_si256(too_large, too_large) != 0);
+
+    const __m256i value = _mm256_sub_epi64(_mm256_xor_si256(magnitude, negative), negative);
+    return _mm256_castsi256_si128(
+        _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
+  }
+
+  [[KERNEL_TARGET]] static bool read_group(const char* base, const Bound* bounds, Group& values) {
+    bool plain = true;
+    for (std::size_t i = 0; i < 8; i += 2)
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
+                       read_two(base, bounds, i, i + 1, plain));
+    values[8] = _mm_cvtsi128_si32(read_two(base, bounds, 8, 8, plain));
+    return plain;
+  }
+};
+
+}  // namespace
+
+[[KERNEL_TARGET]] static PlainRun arrange_avx2(const char* text, std::size_t size,
+                                               std::int64_t limit, LineWriter& out) {
+  return arrange_plain_groups<Avx2>(text, size, limit, out);
+}
+[[KERNEL_TARGET]] static std::uint64_t count_avx2(const char* text, std::size_t size,
+                                                  bool in_token) {
+  return count_tokens<Avx2>(text, size, in_token);
+}
+[[KERNEL_TARGET]] static const char* nth_avx2(const char* text, std::size_t size, bool in_token,
+                                              std::uint64_t n) {
+  return nth_token<Avx2>(text, size, in_token, n);
+}
+
+const Pass kAvx2 = {arrange_avx2, count_avx2, nth_avx2};
+
+}  // namespace vrel::plain
+
+#undef KERNEL_TARGET
+#endif

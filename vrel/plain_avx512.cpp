@@ -1,0 +1,138 @@
+// The AVX-512 kernel (with BW, VL and VBMI2), four tokens at a time.
+//
+// White space: one compare of 64 bytes gives a mask with a bit per byte. Bounds: one compress
+// gathers the offsets of a window's token starts and ends. Tokens: each of four
+// 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
+// the lane's last byte; masks of the lanes' bytes ('-', '0', not a digit, the token's own)
+// tell which tokens are plain (read_lanes). Values: the digits, all else zeroed, go down a
+// ladder of multiply-adds, digits into pairs (x10), pairs into fours (x100), fours into eights
+// (x10000), and the top two digits x10^8 are added in 64 bits; then the sign, and a test that
+// the value fits 32 bits. The AVX2 kernel does the same two tokens at a time.
+#include "plain_pass.hpp"
+
+#if defined(__x86_64__) || defined(_M_X64)
+#include <immintrin.h>
+
+// GCC 12 takes the undefined vector that its own intrinsics start from for a fault (its bug
+// 105593).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
+// Every function here that touches the registers is compiled for the kernel's instructions;
+// it is only called once the processor is known to have them.
+#define KERNEL_TARGET gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi2")
+
+namespace vrel::plain {
+
+namespace {
+
+struct Avx512 {
+  [[KERNEL_TARGET]] static std::uint64_t space_bits(const char* p) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    // '\t' to '\r' are at most 4 after taking '\t' away, unsigned.
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
+           _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('\t')),
+                                  _mm512_set1_epi8('\r' - '\t'));
+  }
+
+  // The offsets of the set bits gathered into the low bytes of a register by one compress,
+  // then widened 16 at a time.
+  [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
+    static constexpr auto kOffsets = [] {
+      std::array<std::uint8_t, 64> offsets{};
+      for (std::size_t i = 0; i < offsets.size(); ++i)
+        offsets[i] = static_cast<std::uint8_t>(i);
+      return offsets;
+    }();
+    Bound* const end = out + swar::count_bits(changes);
+    __m512i offsets = _mm512_maskz_compress_epi8(changes, _mm512_loadu_si512(kOffsets.data()));
+    const __m512i base = _mm512_set1_epi32(static_cast<int>(window));
+    do {
+      _mm512_storeu_si512(
+          out, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(offsets))));
+      offsets = _mm512_alignr_epi32(_mm512_setzero_si512(), offsets, 4);
+      out += 16;
+    } while (out < end);
+    return end;
+  }
+
+  // The four lanes in order.
+  [[KERNEL_TARGET]] static __m512i four(__m128i a, __m128i b, __m128i c, __m128i d) {
+    return _mm512_inserti32x4(
+        _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(a), b, 1), c, 2), d, 3);
+  }
+
+  // Reads the tokens numbered `a` to `d` of the group into lanes; returns their values in
+  // order, and whether all are plain.
+  [[KERNEL_TARGET]] static __m128i read_four(const char* base, const Bound* bounds, std::size_t a,
+                                             std::size_t b, std::size_t c, std::size_t d,
+                                             bool& plain) {
+    const __m512i text = four(ending(base, bounds, a), ending(base, bounds, b),
+                              ending(base, bounds, c), ending(base, bounds, d));
+    const __mmask64 token = _mm512_movepi8_mask(
+        four(marks(bounds, a), marks(bounds, b), marks(bounds, c), marks(bounds, d)));
+
+    const __m512i digits = _mm512_sub_epi8(text, _mm512_set1_epi8('0'));
+    const LaneTokens<std::uint64_t> lanes =
+        read_lanes<std::uint64_t>(token, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
+                                  _mm512_cmpeq_epi8_mask(digits, _mm512_setzero_si512()),
+                                  _mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
+
+    // The ladder: in each lane, four 32-bit sums of four digits become [d0-d7, d8-d15] twice.
+    __m512i x = _mm512_maskz_mov_epi8(lanes.digits, digits);
+    x = _mm512_maddubs_epi16(x, _mm512_set1_epi16(10 + (1 << 8)));
+    x = _mm512_madd_epi16(x, _mm512_set1_epi32(100 + (1 << 16)));
+    x = _mm512_packus_epi32(x, x);
+    x = _mm512_madd_epi16(x, _mm512_set1_epi32(10000 + (1 << 16)));
+    const __m512i magnitude = _mm512_add_epi64(_mm512_mul_epu32(x, _mm512_set1_epi64(100'000'000)),
+                                               _mm512_srli_epi64(x, 32));
+
+    // The first 64 bits of each lane are the ones used; a lane is negative when either half of
+    // the lane's sign mask has a bit.
+    const __mmask8 halves =
+        _mm512_test_epi64_mask(_mm512_movm_epi8(lanes.sign), _mm512_set1_epi8(-1));
+    const auto negative = static_cast<__mmask8>((halves | halves >> 1) & 0x55);
+    const __m512i one = _mm512_set1_epi64(1);
+    const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
+                                                  _mm512_set1_epi64(INT32_MAX), one);
+    const __mmask8 too_large = _mm512_mask_cmpgt_epu64_mask(0x55, magnitude, largest);
+    plain &= (lanes.faults | too_large) == 0;
+
+    const __m512i value =
+        _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
+    return _mm512_castsi512_si128(_mm512_permutexvar_epi32(
+        _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), value));
+  }
+
+  [[KERNEL_TARGET]] static bool read_group(const char* base, const Bound* bounds, Group& values) {
+    bool plain = true;
+    auto* const fours = reinterpret_cast<__m128i*>(values.data());
+    _mm_storeu_si128(fours, read_four(base, bounds, 0, 1, 2, 3, plain));
+    _mm_storeu_si128(fours + 1, read_four(base, bounds, 4, 5, 6, 7, plain));
+    values[8] = _mm_cvtsi128_si32(read_four(base, bounds, 8, 8, 8, 8, plain));
+    return plain;
+  }
+};
+
+}  // namespace
+
+[[KERNEL_TARGET]] static PlainRun arrange_avx512(const char* text, std::size_t size,
+                                                 std::int64_t limit, LineWriter& out) {
+  return arrange_plain_groups<Avx512>(text, size, limit, out);
+}
+[[KERNEL_TARGET]] static std::uint64_t count_avx512(const char* text, std::size_t size,
+                                                    bool in_token) {
+  return count_tokens<Avx512>(text, size, in_token);
+}
+[[KERNEL_TARGET]] static const char* nth_avx512(const char* text, std::size_t size, bool in_token,
+                                                std::uint64_t n) {
+  return nth_token<Avx512>(text, size, in_token, n);
+}
+
+const Pass kAvx512 = {arrange_avx512, count_avx512, nth_avx512};
+
+}  // namespace vrel::plain
+
+#undef KERNEL_TARGET
+#endif
