@@ -16,7 +16,8 @@
 #   output-symlink    OUTPUT is a symbolic link to vrel.in
 #   output-chain      OUTPUT is a symbolic link to a symbolic link to vrel.in
 #   output-hardlink   OUTPUT is a hard link to vrel.in
-#   output-stale      OUTPUT holds old text that the run must replace
+#   output-stale      OUTPUT holds 2 MB of old text that the run must replace (large enough
+#                     for vrel to empty it while it reads)
 #   output-pipe-closed  OUTPUT is a named pipe whose reader opens it and goes away at once
 #   input-directory   vrel.in is a directory
 #   input-pipe        vrel.in is a named pipe that the case's vrel.in is written into
@@ -25,7 +26,8 @@
 #                     program's own on a copy of that file's bytes
 #   long-zeros        each @ZEROS@ in vrel.in becomes 4 MiB of the digit 0, made here so that
 #                     megabytes need not be kept in the repository
-#   many-groups       @GROUPS@ in vrel.in becomes 100000 lines "5 1 9 3 7 2 8 4 6" (1.8 MB)
+#   many-groups       @GROUPS@ in vrel.in becomes 100000 lines "5 1 9 3 7 2 8 4 6" (1.8 MB),
+#                     and @LINES@ in expected.out the lines they make
 #   file-size-limit   files the program writes may not grow at all (ulimit -f 0)
 #   then-cat          after the program, cat reads what is left of the same standard input
 #   stdout-full       standard output goes to /dev/full
@@ -70,7 +72,7 @@ elseif("output-chain" IN_LIST SETUP)
 elseif("output-hardlink" IN_LIST SETUP)
   file(CREATE_LINK "${WORK}/vrel.in" "${WORK}/${OUTPUT}")
 elseif("output-stale" IN_LIST SETUP)
-  string(REPEAT "stale text, longer than the new output\n" 100 stale)
+  string(REPEAT "stale text, longer than the new output\n" 54000 stale)
   file(WRITE "${WORK}/${OUTPUT}" "${stale}")
 elseif("output-pipe-closed" IN_LIST SETUP)
   execute_process(COMMAND mkfifo "${OUTPUT}" WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
@@ -93,6 +95,7 @@ elseif("long-zeros" IN_LIST SETUP)
   file(WRITE "${WORK}/vrel.in" "${input}")
 elseif("many-groups" IN_LIST SETUP)
   string(REPEAT "5 1 9 3 7 2 8 4 6\n" 100000 groups)
+  string(REPEAT "4 2 3 1 5 9 7 8 6 \n" 100000 many_lines)
   file(READ "${WORK}/vrel.in" input)
   string(REPLACE "@GROUPS@" "${groups}" input "${input}")
   file(WRITE "${WORK}/vrel.in" "${input}")
@@ -154,6 +157,9 @@ else()
   file(READ "${CASE}/expected.err" expected_err)
   if(EXISTS "${CASE}/expected.out")
     file(READ "${CASE}/expected.out" expected_out)
+    if(DEFINED many_lines)
+      string(REPLACE "@LINES@" "${many_lines}" expected_out "${expected_out}")
+    endif()
   endif()
 endif()
 if(NOT "${status}" STREQUAL "${expected_status}")

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
+#include <system_error>
 
 #include "parallel.hpp"
 
@@ -27,6 +29,10 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
 std::size_t call_size(std::span<const char> bytes) {
   return std::min(bytes.size(), kLargestCall);
 }
+
+// The smallest file worth emptying on a thread of its own: below it, starting the thread
+// takes longer than the emptying.
+constexpr std::uint64_t kEmptyingAside = std::uint64_t{1} << 20;
 
 }  // namespace
 
@@ -97,11 +103,12 @@ std::size_t InputFile::read_at(std::uint64_t offset, std::span<char> buffer) {
   return got;
 }
 
-void OutputFile::empty() {
-  if (regular_ && _chsize_s(descriptor_, 0) != 0) throw SystemError{name_, errno};
+void OutputFile::truncate() {
+  if (_chsize_s(descriptor_, 0) != 0) emptying_error_ = errno;
 }
 
 void OutputFile::write(std::span<const char> bytes) {
+  emptied();
   while (!bytes.empty()) {
     const int n = _write(descriptor_, bytes.data(), static_cast<unsigned>(call_size(bytes)));
     if (n <= 0) throw SystemError{name_, n < 0 ? errno : ENOSPC};
@@ -110,6 +117,7 @@ void OutputFile::write(std::span<const char> bytes) {
 }
 
 void OutputFile::close() {
+  wait_for_emptying();  // which a failed read may have left going
   const int status = _close(descriptor_);
   descriptor_ = -1;
   if (status != 0) throw SystemError{name_, errno};
@@ -159,11 +167,17 @@ std::size_t InputFile::read_at(std::uint64_t offset, std::span<char> buffer) {
   }
 }
 
-void OutputFile::empty() {
-  if (regular_ && ftruncate(descriptor_, 0) != 0) throw SystemError{name_, errno};
+void OutputFile::truncate() {
+  while (ftruncate(descriptor_, 0) != 0) {
+    if (errno != EINTR) {
+      emptying_error_ = errno;
+      return;
+    }
+  }
 }
 
 void OutputFile::write(std::span<const char> bytes) {
+  emptied();
   while (!bytes.empty()) {
     const ssize_t n = ::write(descriptor_, bytes.data(), call_size(bytes));
     if (n < 0 && errno == EINTR) continue;
@@ -173,6 +187,7 @@ void OutputFile::write(std::span<const char> bytes) {
 }
 
 void OutputFile::close() {
+  wait_for_emptying();  // which a failed read may have left going
   const int status = ::close(descriptor_);
   descriptor_ = -1;
   if (status != 0 && errno != EINTR) throw SystemError{name_, errno};
@@ -182,6 +197,33 @@ void OutputFile::close() {
 
 bool InputFile::can_read_at() const {
   return regular_ && size_ >= kParallelMinimum;
+}
+
+OutputFile::~OutputFile() {
+  wait_for_emptying();
+}
+
+void OutputFile::empty() {
+  if (!regular_) return;
+  if (size_ >= kEmptyingAside) {
+    try {
+      emptying_ = std::thread([this] { truncate(); });
+      return;
+    } catch (const std::bad_alloc&) {
+      // No thread to be had: the file is emptied here.
+    } catch (const std::system_error&) {
+    }
+  }
+  truncate();
+}
+
+void OutputFile::emptied() {
+  wait_for_emptying();
+  if (emptying_error_ != 0) throw SystemError{name_, emptying_error_};
+}
+
+void OutputFile::wait_for_emptying() {
+  if (emptying_.joinable()) emptying_.join();
 }
 
 }  // namespace vrel

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <thread>
 
 #include "io.hpp"
 
@@ -58,13 +59,26 @@ class InputFile final : public File, public Source {
 class OutputFile final : public File, public Sink {
  public:
   explicit OutputFile(const char* name) : File(name, true) {}
+  ~OutputFile();
 
-  // Empties the file if it is regular; a pipe, terminal or device is left as it is.
+  // Empties the file if it is regular; a pipe, terminal or device is left as it is. Emptying
+  // a large file frees its pages and waits on the file system for milliseconds, which the
+  // caller can spend reading the input: such a file is emptied on a thread of its own, and
+  // the first write waits for it.
   void empty();
+  // Waits until the file is empty; throws SystemError if it could not be emptied.
+  void emptied();
   void write(std::span<const char> bytes) override;
   // Closes the file, reporting what a close finds (a write that a network file system
   // deferred); throws SystemError.
   void close();
+
+ private:
+  void truncate();  // sets emptying_error_
+  void wait_for_emptying();
+
+  std::thread emptying_;
+  int emptying_error_ = 0;
 };
 
 }  // namespace vrel

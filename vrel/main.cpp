@@ -61,14 +61,14 @@ bool arrange_files() {
     return false;
   }
   try {
-    output->empty();
-    if (input) {
-      if (const auto fault = vrel::arrange_all(*input, *output)) {
-        std::fprintf(stderr, "vrel: %s:%llu:%llu: %s\n", kInputName,
-                     static_cast<unsigned long long>(fault->where.line),
-                     static_cast<unsigned long long>(fault->where.column), fault->message.c_str());
-        ok = false;
-      }
+    output->empty();  // may go on while vrel.in is read
+    const auto fault = input ? vrel::arrange_all(*input, *output) : std::nullopt;
+    output->emptied();  // a vrel.out that can't be emptied is the failure to report
+    if (fault) {
+      std::fprintf(stderr, "vrel: %s:%llu:%llu: %s\n", kInputName,
+                   static_cast<unsigned long long>(fault->where.line),
+                   static_cast<unsigned long long>(fault->where.column), fault->message.c_str());
+      ok = false;
     }
   } catch (const vrel::SystemError& error) {
     complain(error.file.c_str(), error.code);
