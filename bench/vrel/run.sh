@@ -19,12 +19,14 @@ mkdir -p "$work"
 : >"$results"
 
 # measure SIZE NAME RUNS COMMAND...: the median time and peak memory of COMMAND in the
-# current directory.
+# current directory. vrel.in is read through before each run: the kernel may drop pages of a
+# large file from its cache between runs, and a run that had to read them from the disk would
+# time the disk.
 measure() {
   size=$1 name=$2 runs=$3
   shift 3
   hyperfine --shell=none --style=basic --warmup 1 --runs "$runs" --export-csv timing.csv \
-    --command-name "$name" "$*" >&2
+    --prepare "cat vrel.in" --command-name "$name" "$*" >&2
   median=$(awk -F, 'NR == 2 { print $4 }' timing.csv)
   /usr/bin/time -f %M -o memory.txt "$@" >/dev/null
   echo "$size $name $median $(cat memory.txt)" >>"$results"
