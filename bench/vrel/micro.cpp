@@ -2,6 +2,7 @@
 // change to one piece can be judged alone.
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <charconv>
 #include <string>
 #include <vector>
@@ -13,11 +14,14 @@
 
 namespace {
 
-constexpr std::uint64_t kGroups = 100'000;  // about 6 MB of input
+constexpr std::uint64_t kGroups = 100'000;  // about 6 MB of input in the plain layout
 
-const std::string& input() {
-  static const std::string text = vrel::bench::make_input(kGroups);
-  return text;
+// The same groups in a layout of the workload's, made on first use.
+const std::string& input(std::size_t layout = 0) {
+  static std::array<std::string, vrel::bench::kLayouts.size()> texts;
+  if (texts[layout].empty())
+    texts[layout] = vrel::bench::make_input(kGroups, vrel::bench::kLayouts[layout]);
+  return texts[layout];
 }
 
 class NullSink final : public vrel::Sink {
@@ -28,36 +32,50 @@ class NullSink final : public vrel::Sink {
 // The whole pass in memory: scanning, arranging and formatting, without the system calls; with
 // the fast path on each kernel, on two threads and on one, and with the reference scanner.
 void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thread,
-                   vrel::Kernel kernel) {
+                   vrel::Kernel kernel, std::size_t layout) {
   if (!vrel::runs_here(kernel)) {
     state.SkipWithError("this processor lacks the kernel's instructions");
     return;
   }
+  const std::string& text = input(layout);
   for ([[maybe_unused]] auto _ : state) {
     // An input that can only be read in order is read by one thread.
     vrel::MemorySource source(
-        input(), SIZE_MAX,
+        text, SIZE_MAX,
         one_thread ? vrel::MemorySource::Access::in_order : vrel::MemorySource::Access::anywhere);
     NullSink sink;
-    benchmark::DoNotOptimize(vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner,
-                                               vrel::kDefaultChunk, kernel));
+    if (vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner, vrel::kDefaultChunk,
+                          kernel)) {
+      state.SkipWithError("the input has a fault");
+      return;
+    }
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input().size()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_portable, vrel::Scanner::fast, false,
-                  vrel::Kernel::portable)
+                  vrel::Kernel::portable, 0)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_portable, vrel::Scanner::fast, true,
-                  vrel::Kernel::portable);
-BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx2, vrel::Scanner::fast, false, vrel::Kernel::avx2)
+BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx2, vrel::Scanner::fast, false, vrel::Kernel::avx2,
+                  0)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_avx2, vrel::Scanner::fast, true, vrel::Kernel::avx2);
 BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx512, vrel::Scanner::fast, false,
-                  vrel::Kernel::avx512)
+                  vrel::Kernel::avx512, 0)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ArrangeAll, one_thread_avx512, vrel::Scanner::fast, true,
-                  vrel::Kernel::avx512);
-BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true, vrel::Kernel::portable);
+BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true, vrel::Kernel::portable,
+                  0);
+
+// One thread on each kernel and each layout, the same groups in every one: named
+// one_thread_KERNEL/LAYOUT.
+void register_layouts() {
+  for (const vrel::Kernel kernel : vrel::kKernels)
+    for (std::size_t layout = 0; layout < vrel::bench::kLayouts.size(); ++layout) {
+      const std::string name = "BM_ArrangeAll/one_thread_" +
+                               std::string(vrel::kernel_name(kernel)) + "/" +
+                               std::string(vrel::bench::kLayouts[layout].name);
+      benchmark::RegisterBenchmark(name.c_str(), BM_ArrangeAll, vrel::Scanner::fast, true, kernel,
+                                   layout);
+    }
+}
 
 // Finding white space, 64 bytes at a time.
 void BM_SpaceBits(benchmark::State& state) {
@@ -136,4 +154,11 @@ BENCHMARK(BM_Arrange);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  register_layouts();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,23 +2,27 @@
 # Whole-program benchmark of vrel against its peers on generated inputs, each checked to give
 # the same vrel.out first. Prints hyperfine's median times, throughput, each time as a multiple
 # of vrel's, and peak resident memory from /usr/bin/time.
-# Usage: run.sh WORK VREL VREL_KERNEL GENERATE SCANF_PEER CAREFUL_PEER AWK_PEER [MEGABYTES...]
+# Usage: run.sh WORK VREL VREL_KERNEL GENERATE SCANF_PEER CAREFUL_PEER AWK_PEER [TABLE...]
+# A TABLE is a size in MB or the word "layouts"; by default 100, 1000 and layouts.
 # VREL_KERNEL runs vrel's pass on the kernel it is given, for a row per kernel of this
 # processor. The first size is the one all peers run on, and vrel on one CPU; larger sizes run
-# vrel, its kernels, the careful peer and cp, to show how time and memory grow. Inputs are
-# kept in WORK between runs.
+# vrel, its kernels, the careful peer and cp, to show how time and memory grow. "layouts" runs
+# vrel and cp on the same 1,000,000 groups in each layout that GENERATE writes, checked to give
+# the same vrel.out. Inputs are kept in WORK between runs.
 set -eu
 work=$1 vrel=$2 vrel_kernel=$3 generate=$4 scanf_peer=$5 careful_peer=$6 awk_peer=$7
 shift 7
-[ $# -gt 0 ] || set -- 100 1000
+[ $# -gt 0 ] || set -- 100 1000 layouts
 command -v hyperfine >/dev/null || { echo "run.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
 
-results=$work/results.txt
+results=$work/results.txt layout_results=$work/layouts.txt
+layout_size=59  # MB of the plain layout: 1,000,000 groups
 mkdir -p "$work"
 : >"$results"
+: >"$layout_results"
 
-# measure SIZE NAME RUNS COMMAND...: the median time and peak memory of COMMAND in the
+# measure SIZE NAME RUNS COMMAND...: prints the median time and peak memory of COMMAND in the
 # current directory. vrel.in is read through before each run: the kernel may drop pages of a
 # large file from its cache between runs, and a run that had to read them from the disk would
 # time the disk.
@@ -29,10 +33,10 @@ measure() {
     --prepare "cat vrel.in" --command-name "$name" "$*" >&2
   median=$(awk -F, 'NR == 2 { print $4 }' timing.csv)
   /usr/bin/time -f %M -o memory.txt "$@" >/dev/null
-  echo "$size $name $median $(cat memory.txt)" >>"$results"
+  echo "$size $name $median $(cat memory.txt)"
 }
 
-# check NAME FILE COMMAND...: COMMAND must write FILE as vrel writes vrel.out.
+# check NAME FILE COMMAND...: COMMAND must write FILE as vrel wrote expected.out.
 check() {
   name=$1 file=$2
   shift 2
@@ -41,57 +45,119 @@ check() {
   cmp -s "$file" expected.out || { echo "run.sh: $name differs from vrel" >&2; exit 1; }
 }
 
-first=$1
-for size in "$@"; do
-  dir=$work/$size
-  mkdir -p "$dir"
-  cd "$dir"
-  [ -s vrel.in ] || "$generate" "$size" >vrel.in
-  "$vrel"
-  mv vrel.out expected.out
-  # cp is the floor: the same bytes read and written with no work on them.
-  cp vrel.in expected.out.copy
-  cmp -s vrel.in expected.out.copy
-  rm expected.out.copy
-  for kernel in $("$vrel_kernel" --list); do
-    check "vrel-$kernel" vrel.out "$vrel_kernel" "$kernel"
+# sizes SIZE...: vrel, its kernels and the peers on the plain layout of each size.
+sizes() {
+  first=$1
+  for size in "$@"; do
+    dir=$work/$size
+    mkdir -p "$dir"
+    cd "$dir"
+    [ -s vrel.in ] || "$generate" "$size" >vrel.in
+    "$vrel"
+    mv vrel.out expected.out
+    # cp is the floor: the same bytes read and written with no work on them.
+    cp vrel.in expected.out.copy
+    cmp -s vrel.in expected.out.copy
+    rm expected.out.copy
+    for kernel in $("$vrel_kernel" --list); do
+      check "vrel-$kernel" vrel.out "$vrel_kernel" "$kernel"
+    done
+    check careful-peer vrel.out "$careful_peer"
+    if [ "$size" = "$first" ]; then
+      check scanf-peer vrel.out "$scanf_peer"
+      check awk-peer vrel.out awk -f "$awk_peer" vrel.in
+      measure "$size" vrel 10 "$vrel"
+      for kernel in $("$vrel_kernel" --list); do
+        measure "$size" "vrel-$kernel" 10 "$vrel_kernel" "$kernel"
+      done
+      command -v taskset >/dev/null && measure "$size" vrel-one-cpu 10 taskset -c 0 "$vrel"
+      measure "$size" careful-peer 5 "$careful_peer"
+      measure "$size" scanf-peer 5 "$scanf_peer"
+      measure "$size" awk-peer 3 awk -f "$awk_peer" vrel.in
+      measure "$size" cp 10 cp vrel.in copy.out
+    else
+      measure "$size" vrel 5 "$vrel"
+      for kernel in $("$vrel_kernel" --list); do
+        measure "$size" "vrel-$kernel" 5 "$vrel_kernel" "$kernel"
+      done
+      measure "$size" careful-peer 3 "$careful_peer"
+      measure "$size" cp 5 cp vrel.in copy.out
+    fi >>"$results"
+    rm -f vrel.out copy.out expected.out timing.csv memory.txt
   done
-  check careful-peer vrel.out "$careful_peer"
-  if [ "$size" = "$first" ]; then
-    check scanf-peer vrel.out "$scanf_peer"
-    check awk-peer vrel.out awk -f "$awk_peer" vrel.in
-    measure "$size" vrel 10 "$vrel"
-    for kernel in $("$vrel_kernel" --list); do
-      measure "$size" "vrel-$kernel" 10 "$vrel_kernel" "$kernel"
-    done
-    command -v taskset >/dev/null && measure "$size" vrel-one-cpu 10 taskset -c 0 "$vrel"
-    measure "$size" careful-peer 5 "$careful_peer"
-    measure "$size" scanf-peer 5 "$scanf_peer"
-    measure "$size" awk-peer 3 awk -f "$awk_peer" vrel.in
-    measure "$size" cp 10 cp vrel.in copy.out
-  else
-    measure "$size" vrel 5 "$vrel"
-    for kernel in $("$vrel_kernel" --list); do
-      measure "$size" "vrel-$kernel" 5 "$vrel_kernel" "$kernel"
-    done
-    measure "$size" careful-peer 3 "$careful_peer"
-    measure "$size" cp 5 cp vrel.in copy.out
-  fi
-  rm -f vrel.out copy.out expected.out timing.csv memory.txt
-done
+}
 
-echo
-awk -v work="$work" '
-  BEGIN {
-    printf "%-8s %-13s %10s %10s %12s %12s\n", "input", "program", "median s", "MB/s",
-           "x vrel time", "peak memory"
-  }
-  {
-    cmd = "wc -c < " work "/" $1 "/vrel.in"; cmd | getline bytes; close(cmd)
-    if ($2 == "vrel") base = $3
-    printf "%-8s %-13s %10.3f %10.0f %12.2f %9.1f MB\n", $1 " MB", $2, $3, bytes / $3 / 1e6,
-           $3 / base, $4 / 1024
-    if ($2 ~ /-peer$/) goals = goals sprintf("%s MB: vrel is %.1f times as fast as %s\n", $1, $3 / base, $2)
-    if ($2 == "cp") goals = goals sprintf("%s MB: vrel takes %.1f times the time of cp\n", $1, base / $3)
-  }
-  END { printf "\n%s", goals }' "$results"
+# layouts: vrel and cp on the same groups in every layout; each vrel.out must be the plain
+# layout's, byte for byte.
+layouts() {
+  expected=$work/layouts/expected.out
+  rm -f "$expected"
+  for layout in $("$generate" --layouts | awk '{ print $1 }'); do
+    dir=$work/layouts/$layout
+    mkdir -p "$dir"
+    cd "$dir"
+    [ -s vrel.in ] || "$generate" "$layout_size" "$layout" >vrel.in
+    "$vrel"
+    if [ -e "$expected" ]; then
+      cmp -s vrel.out "$expected" || { echo "run.sh: vrel.out of $layout differs from plain's" >&2; exit 1; }
+    else
+      cp vrel.out "$expected"
+    fi
+    {
+      measure "$layout" vrel 5 "$vrel"
+      measure "$layout" cp 5 cp vrel.in copy.out
+    } >>"$layout_results"
+    rm -f vrel.out copy.out timing.csv memory.txt
+  done
+  rm "$expected"
+}
+
+# The arguments in order, the sizes together so that the first is the one all peers run on.
+size_list=
+run_layouts=
+for table in "$@"; do
+  case $table in
+    layouts) run_layouts=yes ;;
+    *[!0-9]* | '') echo "run.sh: $table is neither a size in MB nor \"layouts\"" >&2; exit 2 ;;
+    *) size_list="$size_list $table" ;;
+  esac
+done
+# shellcheck disable=SC2086 # the sizes are words
+if [ -n "$size_list" ]; then sizes $size_list; fi
+if [ -n "$run_layouts" ]; then layouts; fi
+
+if [ -s "$results" ]; then
+  echo
+  awk -v work="$work" '
+    BEGIN {
+      printf "%-8s %-13s %10s %10s %12s %12s\n", "input", "program", "median s", "MB/s",
+             "x vrel time", "peak memory"
+    }
+    {
+      cmd = "wc -c < " work "/" $1 "/vrel.in"; cmd | getline bytes; close(cmd)
+      if ($2 == "vrel") base = $3
+      printf "%-8s %-13s %10.3f %10.0f %12.2f %9.1f MB\n", $1 " MB", $2, $3, bytes / $3 / 1e6,
+             $3 / base, $4 / 1024
+      if ($2 ~ /-peer$/) goals = goals sprintf("%s MB: vrel is %.1f times as fast as %s\n", $1, $3 / base, $2)
+      if ($2 == "cp") goals = goals sprintf("%s MB: vrel takes %.1f times the time of cp\n", $1, base / $3)
+    }
+    END { printf "\n%s", goals }' "$results"
+fi
+
+# One row a layout: its size, vrel's and cp's medians, vrel against cp and against the plain
+# layout, vrel's throughput and peak memory.
+if [ -s "$layout_results" ]; then
+  echo
+  awk -v work="$work" '
+    BEGIN {
+      printf "%-12s %6s %8s %8s %8s %8s %8s %12s\n", "layout", "MB", "vrel s", "cp s",
+             "vrel/cp", "x plain", "MB/s", "peak memory"
+    }
+    $2 == "vrel" { vrel = $3; memory = $4; next }
+    $2 == "cp" {
+      cmd = "wc -c < " work "/layouts/" $1 "/vrel.in"; cmd | getline bytes; close(cmd)
+      if (plain == "") plain = vrel
+      printf "%-12s %6.0f %8.3f %8.3f %8.2f %8.2f %8.0f %9.1f MB\n", $1, bytes / 1e6, vrel, $3,
+             vrel / $3, vrel / plain, bytes / vrel / 1e6, memory / 1024
+    }' "$layout_results"
+fi

@@ -1,33 +1,80 @@
-// The benchmark's input: a count, then groups of nine values, one group a line. About a third
-// of the values lie anywhere in the 32-bit range and the rest are small, so numbers of every
-// length occur in random order. The same count always gives the same bytes.
+// The benchmark's input: a count, then groups of nine values. About a third of the values lie
+// anywhere in the 32-bit range and the rest are small, so numbers of every length occur in
+// random order. The values can be laid out as other programs write them (signs, zero padding,
+// columns, other line ends); every layout holds the same values, so vrel writes the same
+// output for each. The same count and layout always give the same bytes.
 #pragma once
 
+#include <array>
 #include <charconv>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vrel::bench {
 
-// What a group of this mix takes on average, measured: it turns a size into a count.
+// What a group of this mix takes on average in the plain layout, measured: it turns a size
+// into a count, so that 59 MB are 1,000,000 groups.
 inline constexpr std::uint64_t kAverageGroupBytes = 59;
 
-class Workload {
- public:
-  // Appends the next group, as a line, to `text`.
-  void append_group(std::string& text) {
-    char number[16];
-    for (int i = 0; i < 9; ++i) {
-      const std::uint64_t r = next();
-      const auto value = r % 3 == 0 ? static_cast<std::int32_t>(r >> 32)
-                                    : static_cast<std::int32_t>((r >> 32) % 1999) - 999;
-      text.append(number, std::to_chars(number, number + sizeof number, value).ptr);
-      text += i < 8 ? ' ' : '\n';
-    }
-  }
+// How a layout writes a value and what follows it.
+struct Style {
+  std::string_view separator;  // between the values of a group
+  std::string_view line_end;   // after a group's last value, and after the count
+  std::size_t width = 0;       // right-aligned in this many columns, if wider than the value
+  bool plus = false;           // a '+' before every value >= 0
+  std::size_t digits = 0;      // values >= 0 padded with leading zeros to this many digits
+};
 
- private:
-  // splitmix64: small, fast, and the same on every platform, unlike the standard distributions.
+// A layout by name, for the command line and the tables. The mix has no style of its own:
+// each of its groups takes one of the other layouts at random.
+struct Layout {
+  std::string_view name;
+  std::string_view description;
+  std::optional<Style> style;
+};
+
+// The layouts of real files; the first is the default, the last the mix of all the others.
+inline constexpr std::array kLayouts = {
+    Layout{"plain", "one group a line, single spaces", Style{" ", "\n"}},
+    Layout{"crlf", "plain with CR LF line ends", Style{" ", "\r\n"}},
+    Layout{"tabs", "tab separated", Style{"\t", "\n"}},
+    Layout{"one-a-line", "one value a line", Style{"\n", "\n"}},
+    Layout{"fixed", "right-aligned in 12-wide columns, as printf \"%12d\" writes",
+           Style{"", "\n", 12}},
+    Layout{"signed", "a '+' on every value >= 0, as \"%+d\" writes", Style{" ", "\n", 0, true}},
+    Layout{"zero-padded", "values >= 0 as \"%06d\" writes, negative ones plain",
+           Style{" ", "\n", 0, false, 6}},
+    Layout{"mixed", "each group in one of the layouts above", std::nullopt},
+};
+inline constexpr std::size_t kStyledLayouts = kLayouts.size() - 1;
+
+// The layout of that name, or null.
+inline const Layout* layout_named(std::string_view name) {
+  for (const Layout& layout : kLayouts)
+    if (layout.name == name) return &layout;
+  return nullptr;
+}
+
+// Appends `value` as `style` writes it.
+inline void append_value(std::string& text, std::int32_t value, const Style& style) {
+  char number[16];
+  const auto length =
+      static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number);
+  const std::size_t sign = value >= 0 && style.plus ? 1 : 0;
+  const std::size_t zeros = value >= 0 && style.digits > length ? style.digits - length : 0;
+  const std::size_t used = sign + zeros + length;
+  text.append(style.width > used ? style.width - used : 0, ' ');
+  text.append(sign, '+');
+  text.append(zeros, '0');
+  text.append(number, length);
+}
+
+// splitmix64: small, fast, and the same on every platform, unlike the standard distributions.
+class Random {
+ public:
+  explicit Random(std::uint64_t seed) : state_(seed) {}
   std::uint64_t next() {
     std::uint64_t z = (state_ += 0x9E3779B97F4A7C15);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9;
@@ -35,13 +82,44 @@ class Workload {
     return z ^ (z >> 31);
   }
 
-  std::uint64_t state_ = 20261212;
+ private:
+  std::uint64_t state_;
+};
+
+class Workload {
+ public:
+  explicit Workload(const Layout& layout = kLayouts[0]) : style_(layout.style) {}
+
+  // Appends the count, as a line.
+  void append_count(std::string& text, std::uint64_t groups) const {
+    text += std::to_string(groups);
+    text += (style_ ? *style_ : *kLayouts[0].style).line_end;
+  }
+
+  // Appends the next group. The values don't depend on the layout: the layouts are picked
+  // with a random stream of their own.
+  void append_group(std::string& text) {
+    const Style& style = style_ ? *style_ : *kLayouts[layouts_.next() % kStyledLayouts].style;
+    for (int i = 0; i < 9; ++i) {
+      const std::uint64_t r = values_.next();
+      const auto value = r % 3 == 0 ? static_cast<std::int32_t>(r >> 32)
+                                    : static_cast<std::int32_t>((r >> 32) % 1999) - 999;
+      append_value(text, value, style);
+      text += i < 8 ? style.separator : style.line_end;
+    }
+  }
+
+ private:
+  std::optional<Style> style_;
+  Random values_{20261212};
+  Random layouts_{20261213};
 };
 
 // A whole input of `groups` groups, for benchmarks that work in memory.
-inline std::string make_input(std::uint64_t groups) {
-  std::string text = std::to_string(groups) + '\n';
-  Workload workload;
+inline std::string make_input(std::uint64_t groups, const Layout& layout = kLayouts[0]) {
+  Workload workload(layout);
+  std::string text;
+  workload.append_count(text, groups);
   for (std::uint64_t g = 0; g < groups; ++g)
     workload.append_group(text);
   return text;
