@@ -61,12 +61,9 @@ BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx2, vrel::Scanner::fast, false, v
 BENCHMARK_CAPTURE(BM_ArrangeAll, two_threads_avx512, vrel::Scanner::fast, false,
                   vrel::Kernel::avx512, 0)
     ->UseRealTime();
-BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true, vrel::Kernel::portable,
-                  0);
-
-// One thread on each kernel and each layout, the same groups in every one: named
-// one_thread_KERNEL/LAYOUT.
-void register_layouts() {
+// One thread on each kernel and each layout, the same groups in every one, named
+// one_thread_KERNEL/LAYOUT; registered as the program starts, as BENCHMARK() registers.
+[[maybe_unused]] const bool kLayoutsRegistered = [] {
   for (const vrel::Kernel kernel : vrel::kKernels)
     for (std::size_t layout = 0; layout < vrel::bench::kLayouts.size(); ++layout) {
       const std::string name = "BM_ArrangeAll/one_thread_" +
@@ -75,7 +72,10 @@ void register_layouts() {
       benchmark::RegisterBenchmark(name.c_str(), BM_ArrangeAll, vrel::Scanner::fast, true, kernel,
                                    layout);
     }
-}
+  return true;
+}();
+BENCHMARK_CAPTURE(BM_ArrangeAll, reference, vrel::Scanner::reference, true, vrel::Kernel::portable,
+                  0);
 
 // Finding white space, 64 bytes at a time.
 void BM_SpaceBits(benchmark::State& state) {
@@ -154,11 +154,4 @@ BENCHMARK(BM_Arrange);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  register_layouts();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
