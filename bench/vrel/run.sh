@@ -112,7 +112,8 @@ layouts() {
   rm "$expected"
 }
 
-# The arguments in order, the sizes together so that the first is the one all peers run on.
+# The sizes run first, in the order given (the first is the one all peers run on), then the
+# layouts.
 size_list=
 run_layouts=
 for table in "$@"; do
