@@ -51,6 +51,9 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
   std::optional<Reader> in(std::in_place, input, parallel ? kCountBlock : block_size);
   std::optional<SourceFrom> rest;  // what `in` reads after the threads
 
+  if (skip_byte_order_mark(*in) == Encoding::utf16)
+    return InputError{std::nullopt,
+                      "UTF-16 text; vrel reads ASCII or UTF-8 (save the file in one of those)"};
   const Scanned count = scan_int(*in);
   if (!count.is_integer || count.value < 0 || count.value > INT32_MAX)
     return fault_at(*in, count, "", "a group count", " from 0 to 2147483647");

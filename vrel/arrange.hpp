@@ -48,9 +48,10 @@ inline Order arrange(const Group& group) {
   return kOrders[smaller];
 }
 
-// A fault in the input: where it is, and what was expected and found there.
+// A fault in the input: where it is, and what was expected and found there; or, with no
+// place, what makes the whole input unreadable.
 struct InputError {
-  Position where;
+  std::optional<Position> where;
   std::string message;
 };
 
@@ -65,6 +66,8 @@ enum class Scanner { fast, reference };
 // last group is never judged. Throws SystemError when a read or a write fails. With the fast
 // scanner and an input that can be read anywhere, two threads arrange the groups in chunks of
 // `chunk_size` bytes. The fast path runs on `kernel`, which must run here.
+// A UTF-8 byte order mark at the start of the input is skipped; a UTF-16 text is refused
+// before it is read, as a fault with no place.
 std::optional<InputError> arrange_all(Source& input, Sink& output,
                                       std::size_t block_size = Reader::kDefaultBlock,
                                       Scanner scanner = Scanner::fast,

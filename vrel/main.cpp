@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "arrange.hpp"
@@ -65,9 +66,11 @@ bool arrange_files() {
     const auto fault = input ? vrel::arrange_all(*input, *output) : std::nullopt;
     output->emptied();  // a vrel.out that can't be emptied is the failure to report
     if (fault) {
-      std::fprintf(stderr, "vrel: %s:%llu:%llu: %s\n", kInputName,
-                   static_cast<unsigned long long>(fault->where.line),
-                   static_cast<unsigned long long>(fault->where.column), fault->message.c_str());
+      std::string place;  // "LINE:COL:", where the fault has a place
+      if (fault->where)
+        place =
+            std::to_string(fault->where->line) + ':' + std::to_string(fault->where->column) + ':';
+      std::fprintf(stderr, "vrel: %s:%s %s\n", kInputName, place.c_str(), fault->message.c_str());
       ok = false;
     }
   } catch (const vrel::SystemError& error) {

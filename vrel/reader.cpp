@@ -22,7 +22,8 @@ std::size_t MemorySource::read_at(std::uint64_t offset, std::span<char> buffer) 
 Reader::Reader(Source& source, std::size_t block_size)
     : source_(source),
       // Left uninitialized but for the padding: a reader costs no more than its allocation.
-      buffer_(std::make_unique_for_overwrite<char[]>(kPadding + block_size + kPadding)),
+      buffer_(std::make_unique_for_overwrite<char[]>(kPadding + std::max(block_size, kHeadRoom) +
+                                                     kPadding)),
       block_size_(block_size) {
   std::memset(buffer_.get(), 0, 2 * kPadding);
   cursor_ = end_ = begin();
@@ -38,6 +39,19 @@ void Reader::skip_to(std::uint64_t offset) {
   while (this->offset() < offset && (cursor_ != end_ || refill()))
     cursor_ +=
         static_cast<std::size_t>(std::min<std::uint64_t>(end_ - cursor_, offset - this->offset()));
+}
+
+std::string_view Reader::head(std::size_t size) {
+  char* const block = buffer_.get() + kPadding;
+  std::size_t held = static_cast<std::size_t>(end_ - begin());
+  while (held < size && !at_end_) {
+    const std::size_t n = source_.read({block + held, std::max(block_size_, kHeadRoom) - held});
+    held += n;
+    at_end_ = n == 0;
+  }
+  end_ = block + held;
+  std::memset(block + held, 0, kPadding);
+  return {cursor_, std::min(size, held)};
 }
 
 namespace {

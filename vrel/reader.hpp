@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string_view>
 
 #include "io.hpp"
 
@@ -44,6 +45,9 @@ class Reader {
   // digits nor white space, so a scan of the buffer stops at end() without testing for it,
   // and a token's end can be read back from without testing where the block begins.
   static constexpr std::size_t kPadding = 128;
+  // How many bytes head() can read ahead, whatever the block size: enough for any byte order
+  // mark that vrel tells.
+  static constexpr std::size_t kHeadRoom = 3;
 
   explicit Reader(Source& source, std::size_t block_size = kDefaultBlock);
   // A reader of a source that starts at `start`, which positions count from.
@@ -58,6 +62,10 @@ class Reader {
   // end of the input.
   int peek() { return cursor_ != end_ || refill() ? static_cast<unsigned char>(*cursor_) : -1; }
   void advance() { ++cursor_; }
+  // The first `size` bytes of the input, or all of it if it is shorter, read ahead before the
+  // cursor has moved: what the input starts with, however short its reads. `size` is at most
+  // kHeadRoom.
+  std::string_view head(std::size_t size);
   // Moves the cursor on to `offset`, or to the end of the input if that comes first.
   void skip_to(std::uint64_t offset);
 

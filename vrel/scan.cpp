@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <string_view>
 
 namespace vrel {
 
@@ -30,6 +32,24 @@ std::string Excerpt::describe() const {
   }
   if (cut) text += "...";
   return text + '"';
+}
+
+Encoding skip_byte_order_mark(Reader& in) {
+  constexpr std::string_view kUtf8 = "\xef\xbb\xbf";
+  constexpr std::string_view kUtf16[] = {"\xff\xfe", "\xfe\xff"};
+  constexpr std::string_view kMarks[] = {kUtf8, kUtf16[0], kUtf16[1]};
+  for (std::size_t size = 1; size <= kUtf8.size(); ++size) {
+    const std::string_view head = in.head(size);
+    if (head == kUtf8) {
+      in.advance_to(in.cursor() + head.size());
+      return Encoding::bytes;
+    }
+    if (std::ranges::find(kUtf16, head) != std::end(kUtf16)) return Encoding::utf16;
+    // A byte more only while the bytes so far begin a mark.
+    const auto begins = [&](std::string_view mark) { return mark.starts_with(head); };
+    if (head.size() < size || std::ranges::none_of(kMarks, begins)) break;
+  }
+  return Encoding::bytes;
 }
 
 Scanned scan_int(Reader& in) {

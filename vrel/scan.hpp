@@ -42,6 +42,17 @@ constexpr bool is_digit(int c) {
   return c >= '0' && c <= '9';
 }
 
+// What the start of the input says of its encoding.
+enum class Encoding {
+  bytes,  // ASCII or UTF-8, with a byte order mark or without: read byte by byte
+  utf16,  // a UTF-16 byte order mark, either way round
+};
+
+// Skips a UTF-8 byte order mark at the start of the input, the only place one is allowed, and
+// tells a UTF-16 text by its mark. Reads no byte more than it needs to tell, so that a short
+// input from a pipe held open is not waited on.
+Encoding skip_byte_order_mark(Reader& in);
+
 // Skips white space, then reads an optional sign and a run of decimal digits. The token ends
 // at the first byte that is not a digit, which is left unread.
 Scanned scan_int(Reader& in);

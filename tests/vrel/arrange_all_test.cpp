@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arrange.hpp"
@@ -32,6 +33,8 @@ Outcome run(const std::string& input, std::size_t block = Reader::kDefaultBlock,
 using ArrangeAll = OnEachKernel;
 INSTANTIATE_TEST_SUITE_P(Kernels, ArrangeAll, testing::ValuesIn(kernels_here()), kernel_test_name);
 
+constexpr std::string_view kUtf8Mark = "\xef\xbb\xbf";
+
 constexpr MemorySource::Access kAccesses[] = {MemorySource::Access::in_order,
                                               MemorySource::Access::anywhere};
 
@@ -51,6 +54,7 @@ TEST_P(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
       "2 5 1 9 3 7 2 8 4 6 2 -3 7 2 2 1 0 9 -5",
       "2\r\n5\r\n1\r\n9\r\n3\r\n7\r\n2\r\n8\r\n4\r\n6\r\n2 -3 7\t2 2 1 0 9 -5\r\n",
       "\v\f 2 \t+5 01 9 3 7 2 8 4 006\n\n+2 -3 7 2 2 1 0 9 -000005 trailing",
+      std::string(kUtf8Mark) + "2\r\n5 1 9 3 7 2 8 4 6\r\n2 -3 7 2 2 1 0 9 -5\r\n",
   };
   for (const std::string& input : layouts) {
     for (const auto& [block, chunk] : kSplits) {
@@ -66,6 +70,7 @@ TEST_P(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
 }
 
 TEST_P(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
+  const std::string mark(kUtf8Mark);
   const std::string first = "5 1 9 3 7 2 8 4 6\n";
   const std::string first_line = with_platform_line_ends("4 2 3 1 5 9 7 8 6 \n");
   const struct {
@@ -108,6 +113,15 @@ TEST_P(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
        first_line,
        {3, 1},
        "group 2: expected an integer, found end of input"},
+      // A byte order mark counts in the columns of the first line; only one is skipped, and
+      // only at the start.
+      {mark + "x", "", {1, 4}, "expected a group count, found \"x\""},
+      {mark + "1 1 2 x", "", {1, 10}, "group 1: expected an integer, found \"x\""},
+      {mark + mark + "1", "", {1, 4}, "expected a group count, found \"\\xef\\xbb\\xbf1\""},
+      {"1\n" + mark + "5", "", {2, 1}, "group 1: expected an integer, found \"\\xef\\xbb\\xbf5\""},
+      {" " + mark + "1", "", {1, 2}, "expected a group count, found \"\\xef\\xbb\\xbf1\""},
+      {mark.substr(0, 2) + "1", "", {1, 1}, "expected a group count, found \"\\xef\\xbb1\""},
+      {"\xff" + mark, "", {1, 1}, "expected a group count, found \"\\xff\\xef\\xbb\\xbf\""},
   };
   for (const auto& c : cases) {
     for (const auto& [block, chunk] : kSplits) {
@@ -121,6 +135,51 @@ TEST_P(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
           EXPECT_EQ(outcome.fault->message, c.message);
         }
       }
+    }
+  }
+}
+
+// UTF-16, either way round, is refused as a whole, before a token is read.
+TEST_P(ArrangeAll, RefusesUtf16ByItsMark) {
+  for (const std::string& input :
+       {"\xff\xfe" + std::string{'1', '\0', ' ', '\0'},
+        "\xfe\xff" + std::string{'\0', '1', '\0', ' '}, std::string("\xff\xfe")}) {
+    for (const auto& [block, chunk] : kSplits) {
+      for (const MemorySource::Access access : kAccesses) {
+        SCOPED_TRACE("block " + std::to_string(block) + ", chunk " + std::to_string(chunk));
+        const Outcome outcome = run(input, block, chunk, access, GetParam());
+        EXPECT_EQ(outcome.output, "");
+        ASSERT_TRUE(outcome.fault);
+        EXPECT_FALSE(outcome.fault->where);
+        EXPECT_EQ(outcome.fault->message,
+                  "UTF-16 text; vrel reads ASCII or UTF-8 (save the file in one of those)");
+      }
+    }
+  }
+}
+
+// A pipe whose writer holds it open until vrel is done gives no end of input: a run over it
+// must end without a read past the last byte it needs, a byte order mark's or a token's.
+TEST(ArrangeAll, ReadsNoFurtherThanItNeeds) {
+  struct HeldPipe final : Source {
+    explicit HeldPipe(std::string_view text) : text(text) {}
+    std::size_t read(std::span<char> buffer) override {
+      EXPECT_FALSE(text.empty()) << "a read that would wait forever";
+      if (text.empty()) return 0;
+      buffer[0] = text.front();  // a byte at a time, as a slow writer gives them
+      text.remove_prefix(1);
+      return 1;
+    }
+    std::string_view text;
+  };
+  const std::string mark(kUtf8Mark);
+  for (const std::string& input :
+       {std::string("0 "), mark + "0 ", mark + "1 1 2 3 4 5 6 7 8 9\n", std::string("\xef\n")}) {
+    SCOPED_TRACE(input);
+    for (const Scanner scanner : {Scanner::reference, Scanner::fast}) {
+      HeldPipe pipe(input);
+      StringSink sink;
+      arrange_all(pipe, sink, Reader::kDefaultBlock, scanner);
     }
   }
 }

@@ -189,8 +189,8 @@ Expected run(const std::string& input, std::size_t block, Scanner scanner = Scan
   StringSink sink;
   const auto fault = arrange_all(source, sink, block, scanner, chunk_size, kernel);
   if (!fault) return {sink.text, ""};
-  return {sink.text, std::to_string(fault->where.line) + ":" + std::to_string(fault->where.column) +
-                         ": " + fault->message};
+  return {sink.text, std::to_string(fault->where->line) + ":" +
+                         std::to_string(fault->where->column) + ": " + fault->message};
 }
 
 using Model = OnEachKernel;
