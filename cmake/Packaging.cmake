@@ -4,22 +4,24 @@
 # lintian's overrides. PackageContents.cmake picks the install components for each.
 set(CPACK_PACKAGE_NAME vrel-lexo)
 set(CPACK_PACKAGE_DESCRIPTION [[
-vrel reads a count and groups of nine integers from the file vrel.in and writes
-each group to vrel.out as one line, rearranged around its first value: the
-smaller values in reverse order, then that value, then the others in order. It
-streams, so memory stays flat whatever the size of the input.
+vrel reads a count and groups of nine integers from the file vrel.in in the
+current directory, and writes each group to vrel.out as one line, rearranged
+around its first value: the smaller values in reverse order, then that value,
+then the others in order. It streams, so memory stays flat whatever the size
+of the input.
 
 lexo reads two words from standard input and prints -1, 0 or 1 as the first
 sorts before, equal to or after the second, comparing them byte by byte.
 
-Both report bad input on one line of standard error with a non-zero exit
-status.]])
+Both report bad input or a failed read or write in one line on standard error,
+with a non-zero exit status.]])
 # No mail address: see packaging/lintian-overrides.
 set(CPACK_PACKAGE_CONTACT "The vrel and lexo developers <>")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Files 0644 and directories 0755 whatever the umask, control files too, all owned by root.
+# Directories 0755 whatever the umask, as install() makes files 0644 (and programs 0755), and
+# the control files 0644 too; cpack makes root their owner.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
@@ -43,7 +45,6 @@ else()
   set(CPACK_SYSTEM_NAME ${CMAKE_SYSTEM_NAME}-${CMAKE_SYSTEM_PROCESSOR})
 
   set(debian ${CMAKE_CURRENT_BINARY_DIR}/debian)
-  set(debian_docs share/doc/${CPACK_PACKAGE_NAME})
 
   # The copyright file, from LICENSE: its copyright line, then its terms as the Expat license.
   file(READ LICENSE license)
@@ -82,7 +83,7 @@ else()
 
   install(FILES ${compressed} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
           COMPONENT debian EXCLUDE_FROM_ALL)
-  install(FILES ${debian}/copyright ${changelog_gz} DESTINATION ${debian_docs}
+  install(FILES ${debian}/copyright ${changelog_gz} DESTINATION share/doc/${CPACK_PACKAGE_NAME}
           COMPONENT debian EXCLUDE_FROM_ALL)
   # Debian's tools strip the compiler's notes from a program too.
   install(CODE "foreach(program $<TARGET_FILE_NAME:vrel> $<TARGET_FILE_NAME:lexo>)
