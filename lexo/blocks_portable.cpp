@@ -1,0 +1,14 @@
+// Blocks from the heap, for systems without a file of their own.
+#include "blocks.hpp"
+
+namespace lexo {
+
+char* allocate_block(std::size_t size) {
+  return new char[size];
+}
+
+void release_block(char* block, std::size_t) noexcept {
+  delete[] block;
+}
+
+}  // namespace lexo
