@@ -34,7 +34,7 @@ struct BufferSizes {
 // After it, the reads share one buffer of the size of a read.
 class WordComparer {
  public:
-  explicit WordComparer(BufferSizes sizes = {}) : sizes_(sizes) {}
+  explicit WordComparer(const BufferSizes& sizes = {}) : sizes_(sizes) {}
 
   // Where the next read of the input goes: at most BufferSizes::read bytes. Throws std::bad_alloc
   // when memory for it runs out. Not to be called once done().

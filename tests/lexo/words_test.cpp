@@ -141,7 +141,8 @@ TEST(WordComparer, ComparesWordsAcrossBlockEdges) {
         for (const auto& [second, expected] : seconds) {
           if (second.empty()) continue;  // no shorter word than one byte
           for (const std::string lead : {"", " "}) {
-            const std::string input = lead + first + "\n" + second + " rest";
+            std::string input = lead;
+            input.append(first).append("\n").append(second).append(" rest");
             for (std::size_t piece = 1; piece <= input.size(); ++piece) {
               SCOPED_TRACE(testing::Message()
                            << "[" << lead << first << "] against [" << second << "], pieces of "
