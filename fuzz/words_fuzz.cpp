@@ -1,5 +1,6 @@
-// lexo's word reading and comparison, on any input fed in pieces of any size, against a plain
-// model: split the whole input on the six white-space bytes, and compare bytes as unsigned.
+// lexo's word reading and comparison, on any input fed in pieces of any size into blocks and
+// reads of any size, against a plain model: split the whole input on the six white-space
+// bytes, and compare bytes as unsigned.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -44,14 +45,19 @@ int compare_bytes(std::string_view first, std::string_view second) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider input(data, size);
-  lexo::WordComparer words;
+  // Blocks and reads of a few bytes, so that words cross their edges everywhere.
+  lexo::BufferSizes sizes;
+  sizes.first_block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+  sizes.block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+  sizes.read = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+  lexo::WordComparer words(sizes);
   std::string text;      // all that was fed
   std::size_t used = 0;  // of it, what the comparer took
   while (input.remaining_bytes() > 0) {
     const std::string piece =
         input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, 64));
     const bool was_done = words.done();
-    const std::size_t taken = words.feed(piece);
+    const std::size_t taken = lexo::feed(words, piece);
     require(taken <= piece.size(), "no more taken than fed");
     require(!was_done || taken == 0, "once the second word has ended, nothing more is taken");
     require(words.done() || taken == piece.size(),

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <span>
 #include <string_view>
 
 #include "words.hpp"
@@ -75,12 +76,12 @@ bool give_back(std::uint64_t unused) {
 // Reads two words from standard input and prints how they compare; returns the exit status.
 int compare_words() {
   lexo::WordComparer words;
-  static char block[1 << 16];
   while (!words.done()) {
-    const long n = read_some(block, sizeof block);
+    const std::span<char> space = words.space();
+    const long n = read_some(space.data(), space.size());
     if (n < 0) return complain("standard input", errno);
     if (n == 0) break;
-    const std::size_t used = words.feed({block, static_cast<std::size_t>(n)});
+    const std::size_t used = words.arrived(static_cast<std::size_t>(n));
     if (!give_back(static_cast<std::size_t>(n) - used)) return complain("standard input", errno);
   }
   if (words.count() < 2) {

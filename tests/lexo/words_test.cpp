@@ -2,7 +2,9 @@
 // second streams in.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "words.hpp"
 
@@ -19,13 +21,16 @@ struct Outcome {
   bool done;
 };
 
-Outcome feed(const std::string& input, std::size_t piece) {
-  WordComparer words;
+Outcome feed(const std::string& input, std::size_t piece, BufferSizes sizes = {}) {
+  WordComparer words(sizes);
   std::size_t consumed = 0;
   for (std::size_t at = 0; at < input.size() && !words.done(); at += piece)
-    consumed += words.feed(std::string_view(input).substr(at, piece));
+    consumed += lexo::feed(words, std::string_view(input).substr(at, piece));
   return {words.count(), words.count() == 2 ? words.order() : 0, consumed, words.done()};
 }
+
+// Blocks and reads of a few bytes, so that words cross their edges everywhere.
+constexpr BufferSizes kTinySizes[] = {{1, 1, 1}, {4, 4, 4}, {3, 5, 2}, {5, 2, 7}};
 
 TEST(WordComparer, OrdersWordsByUnsignedBytes) {
   // Words of a million bytes that differ, if at all, in their last byte.
@@ -55,14 +60,18 @@ TEST(WordComparer, OrdersWordsByUnsignedBytes) {
   };
   for (const auto& c : cases) {
     const std::string input = c.first + " " + c.second;
-    // Pieces that split the words anywhere, and pieces of the size the program reads.
-    for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3}, std::size_t{7},
-                                    std::size_t{65536}, input.size()}) {
-      SCOPED_TRACE(testing::Message() << "[" << c.first.substr(0, 20) << "] against ["
-                                      << c.second.substr(0, 20) << "], pieces of " << piece);
-      const Outcome outcome = feed(input, piece);
-      EXPECT_EQ(outcome.count, 2u);
-      EXPECT_EQ(outcome.order, c.expected);
+    // Pieces that split the words anywhere, and pieces of the size the program reads; blocks
+    // of the program's sizes, and small ones that a long word crosses a few hundred times.
+    for (const BufferSizes sizes : {BufferSizes{}, BufferSizes{1000, 4096, 512}}) {
+      for (const std::size_t piece : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                      std::size_t{7}, BufferSizes{}.read, input.size()}) {
+        SCOPED_TRACE(testing::Message()
+                     << "[" << c.first.substr(0, 20) << "] against [" << c.second.substr(0, 20)
+                     << "], pieces of " << piece << ", blocks of " << sizes.block);
+        const Outcome outcome = feed(input, piece, sizes);
+        EXPECT_EQ(outcome.count, 2u);
+        EXPECT_EQ(outcome.order, c.expected);
+      }
     }
   }
 }
@@ -86,23 +95,77 @@ TEST(WordComparer, StopsJustAfterTheSecondWordInAnyPieces) {
       {"  lonely", 1, 0, 8, false},
       {"lonely \n", 1, 0, 8, false},
   };
+  std::vector<BufferSizes> all_sizes = {BufferSizes{}};
+  all_sizes.insert(all_sizes.end(), std::begin(kTinySizes), std::end(kTinySizes));
   for (const auto& c : cases) {
-    for (std::size_t piece = 1; piece <= c.input.size() + 1; ++piece) {
-      SCOPED_TRACE(testing::Message() << "input [" << c.input << "], pieces of " << piece);
-      const Outcome outcome = feed(c.input, piece);
-      EXPECT_EQ(outcome.count, c.count);
-      EXPECT_EQ(outcome.order, c.order);
-      EXPECT_EQ(outcome.consumed, c.consumed);
-      EXPECT_EQ(outcome.done, c.done);
+    for (const BufferSizes sizes : all_sizes) {
+      for (std::size_t piece = 1; piece <= c.input.size() + 1; ++piece) {
+        SCOPED_TRACE(testing::Message() << "input [" << c.input << "], pieces of " << piece
+                                        << ", blocks of " << sizes.first_block << " then "
+                                        << sizes.block << ", reads of " << sizes.read);
+        const Outcome outcome = feed(c.input, piece, sizes);
+        EXPECT_EQ(outcome.count, c.count);
+        EXPECT_EQ(outcome.order, c.order);
+        EXPECT_EQ(outcome.consumed, c.consumed);
+        EXPECT_EQ(outcome.done, c.done);
+      }
+    }
+  }
+}
+
+// A first word that ends at a block's end, a byte before it or a byte after, against a second
+// word that is shorter, equal, longer, or differs in the last byte either way; white space
+// before the first word, or none, moves it in its block.
+TEST(WordComparer, ComparesWordsAcrossBlockEdges) {
+  for (const BufferSizes sizes : kTinySizes) {
+    for (std::size_t blocks = 0; blocks < 3; ++blocks) {
+      const std::size_t edge = sizes.first_block + blocks * sizes.block;
+      for (const std::size_t length : {edge - 1, edge, edge + 1}) {
+        if (length == 0) continue;
+        std::string first(length, ' ');
+        for (std::size_t i = 0; i < length; ++i)
+          first[i] = static_cast<char>('b' + i % 24);
+        std::string lower = first, higher = first;
+        --lower.back();
+        ++higher.back();
+        const struct {
+          std::string second;
+          int expected;
+        } seconds[] = {
+            {first.substr(0, length - 1), 1},
+            {first, 0},
+            {first + "a", -1},
+            {lower, 1},
+            {higher, -1},
+        };
+        for (const auto& [second, expected] : seconds) {
+          if (second.empty()) continue;  // no shorter word than one byte
+          for (const std::string lead : {"", " "}) {
+            std::string input = lead;
+            input.append(first).append("\n").append(second).append(" rest");
+            for (std::size_t piece = 1; piece <= input.size(); ++piece) {
+              SCOPED_TRACE(testing::Message()
+                           << "[" << lead << first << "] against [" << second << "], pieces of "
+                           << piece << ", blocks of " << sizes.first_block << " then "
+                           << sizes.block << ", reads of " << sizes.read);
+              const Outcome outcome = feed(input, piece, sizes);
+              EXPECT_EQ(outcome.count, 2u);
+              EXPECT_EQ(outcome.order, expected);
+              EXPECT_EQ(outcome.consumed, input.size() - 5);
+              EXPECT_TRUE(outcome.done);
+            }
+          }
+        }
+      }
     }
   }
 }
 
 TEST(WordComparer, TakesNothingMoreOnceDone) {
   WordComparer words;
-  EXPECT_EQ(words.feed("x y "), 3u);
+  EXPECT_EQ(feed(words, "x y "), 3u);
   EXPECT_TRUE(words.done());
-  EXPECT_EQ(words.feed("z"), 0u);
+  EXPECT_EQ(feed(words, "z"), 0u);
   EXPECT_EQ(words.count(), 2u);
   EXPECT_EQ(words.order(), -1);
 }
