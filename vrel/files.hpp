@@ -97,6 +97,7 @@ class OutputFile final : public File, public Sink {
   int resize(std::uint64_t size);
   bool start_emptying();  // whether the thread started
   void wait_for_emptying();
+  friend struct EmptyingThread;  // what each platform runs on that thread
 
   bool emptying_ = false;               // a thread empties the file
   std::uintptr_t emptying_thread_ = 0;  // its handle, as the platform's calls take it

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstddef>
@@ -33,13 +34,22 @@ std::optional<File::Identity> identity_in(const struct stat& status) {
 
 // The emptying thread's stack, which needs little, taken with the program rather than when
 // the thread starts: a stale vrel.out then costs a run no memory that one without it has.
-// Only one file is emptied at a time.
+// One file is emptied on it at a time; another is emptied where it is asked.
 constexpr std::size_t kEmptyingStack = std::size_t{64} << 10;
 alignas(64) std::byte emptying_stack[kEmptyingStack];
+std::atomic_flag emptying_stack_taken;
 
 static_assert(sizeof(pthread_t) == sizeof(std::uintptr_t), "a thread's handle must fit");
 
 }  // namespace
+
+struct EmptyingThread {
+  static void* run(void* file) {
+    auto& output = *static_cast<OutputFile*>(file);
+    output.emptying_error_ = output.resize(0);
+    return nullptr;
+  }
+};
 
 File::File(const char* name, bool for_writing) : name_(name) {
   do {
@@ -107,29 +117,28 @@ int OutputFile::resize(std::uint64_t size) {
 }
 
 bool OutputFile::start_emptying() {
+  if (emptying_stack_taken.test_and_set()) return false;
   pthread_attr_t attributes;
-  if (pthread_attr_init(&attributes) != 0) return false;
   pthread_t thread;
-  const bool started = pthread_attr_setstack(&attributes, emptying_stack, kEmptyingStack) == 0 &&
-                       pthread_create(
-                           &thread, &attributes,
-                           [](void* file) -> void* {
-                             auto& output = *static_cast<OutputFile*>(file);
-                             output.emptying_error_ = output.resize(0);
-                             return nullptr;
-                           },
-                           this) == 0;
-  pthread_attr_destroy(&attributes);
-  if (started) {
-    emptying_ = true;
-    emptying_thread_ = std::bit_cast<std::uintptr_t>(thread);
+  bool started = false;
+  if (pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setstack(&attributes, emptying_stack, kEmptyingStack) == 0 &&
+              pthread_create(&thread, &attributes, EmptyingThread::run, this) == 0;
+    pthread_attr_destroy(&attributes);
   }
-  return started;
+  if (!started) {
+    emptying_stack_taken.clear();
+    return false;
+  }
+  emptying_ = true;
+  emptying_thread_ = std::bit_cast<std::uintptr_t>(thread);
+  return true;
 }
 
 void OutputFile::wait_for_emptying() {
   if (!emptying_) return;
   pthread_join(std::bit_cast<pthread_t>(emptying_thread_), nullptr);
+  emptying_stack_taken.clear();
   emptying_ = false;
 }
 

@@ -57,6 +57,14 @@ constexpr SIZE_T kEmptyingStack = SIZE_T{64} << 10;
 
 }  // namespace
 
+struct EmptyingThread {
+  static DWORD WINAPI run(void* file) {
+    auto& output = *static_cast<OutputFile*>(file);
+    output.emptying_error_ = output.resize(0);
+    return 0;
+  }
+};
+
 File::File(const char* name, bool for_writing) : name_(name) {
   descriptor_ = for_writing ? _open(name, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
                                     _S_IREAD | _S_IWRITE)
@@ -120,14 +128,8 @@ int OutputFile::resize(std::uint64_t size) {
 }
 
 bool OutputFile::start_emptying() {
-  const HANDLE thread = CreateThread(
-      nullptr, kEmptyingStack,
-      [](void* file) -> DWORD {
-        auto& output = *static_cast<OutputFile*>(file);
-        output.emptying_error_ = output.resize(0);
-        return 0;
-      },
-      this, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  const HANDLE thread = CreateThread(nullptr, kEmptyingStack, EmptyingThread::run, this,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
   if (thread == nullptr) return false;
   emptying_ = true;
   emptying_thread_ = reinterpret_cast<std::uintptr_t>(thread);
