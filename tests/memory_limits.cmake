@@ -10,8 +10,7 @@
 #              must too.
 #   file_size  the size of the files that vrel writes (ulimit -f, in the shell's blocks). Each
 #              run must fail with status 1 and the one line "vrel: vrel.out: File too large",
-#              or succeed. Then, where a small file system can be mounted (as root), vrel
-#              writes vrel.out to one of 64 KiB and must fail with "No space left on device".
+#              or succeed.
 # Whenever it fails, vrel must have written whole lines of the right output and nothing else.
 # Some limit must give each outcome. A run that can't start, because the loader can't map the
 # shared libraries, is passed over: the program never ran.
@@ -108,22 +107,6 @@ if(NOT failed)
   string(APPEND failures "no limit from ${LOW} to ${HIGH} made the program fail\n")
 endif()
 
-if(LIMIT STREQUAL "file_size")
-  file(MAKE_DIRECTORY "${WORK}/small")
-  execute_process(COMMAND mount -t tmpfs -o size=64k tmpfs "${WORK}/small"
-                  RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
-  if(status EQUAL 0)
-    file(REMOVE "${WORK}/vrel.out")
-    file(CREATE_LINK small/vrel.out "${WORK}/vrel.out" SYMBOLIC)
-    run(true "" "vrel: vrel.out: No space left on device\n")
-    execute_process(COMMAND umount "${WORK}/small")
-    if(NOT outcome STREQUAL "failed")
-      string(APPEND failures "a full file system did not make the run fail as it should\n")
-    endif()
-  else()
-    message(STATUS "no small file system could be mounted here: its run is left out")
-  endif()
-endif()
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()

@@ -30,6 +30,9 @@
 #                     with the case's vrel.in, which must be left as it was; skipped where no
 #                     loop device can be set up
 #   both-null         vrel.in and OUTPUT are links to /dev/null
+#   output-small-fs   OUTPUT is a link into a file system of 64 KiB mounted for the case (as
+#                     root; skipped elsewhere), which it fills: it must hold whole lines from
+#                     the start of expected.out, and nothing else
 #   input-directory   vrel.in is a directory
 #   input-pipe        vrel.in is a named pipe that the case's vrel.in is written into
 #   input-pipe-held   ... whose writer then holds it open until the program has exited
@@ -108,6 +111,16 @@ elseif("both-loop-device" IN_LIST SETUP)
   endif()
   file(CREATE_LINK "${loop_device}" "${WORK}/vrel.in" SYMBOLIC)
   file(CREATE_LINK "${loop_device}" "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("output-small-fs" IN_LIST SETUP)
+  file(MAKE_DIRECTORY "${WORK}.fs")
+  execute_process(COMMAND mount -t tmpfs -o size=64k tmpfs "${WORK}.fs" RESULT_VARIABLE status
+                  ERROR_VARIABLE reason)
+  if(NOT status EQUAL 0)
+    message(STATUS "case skipped: no file system can be mounted here: ${reason}")
+    return()
+  endif()
+  set(mounted "${WORK}.fs")
+  file(CREATE_LINK "${mounted}/${OUTPUT}" "${WORK}/${OUTPUT}" SYMBOLIC)
 elseif("both-null" IN_LIST SETUP)
   file(CREATE_LINK /dev/null "${WORK}/vrel.in" SYMBOLIC)
   file(CREATE_LINK /dev/null "${WORK}/${OUTPUT}" SYMBOLIC)
@@ -239,7 +252,24 @@ endif()
 if(NOT "${stderr}" STREQUAL "${expected_err}")
   string(APPEND failures "standard error:\n  expected [${expected_err}]\n  got      [${stderr}]\n")
 endif()
-if(DEFINED expected_out)
+if(DEFINED mounted)
+  # Whole lines, as many as the file system took: the bytes up to the last line end, compared
+  # as bytes, as expect_file_bytes does.
+  file(READ "${WORK}/${OUTPUT}" output HEX)
+  execute_process(COMMAND umount "${mounted}")
+  if(CRLF)
+    string(REPLACE "\n" "\r\n" expected_out "${expected_out}")
+  endif()
+  string(HEX "${expected_out}" expected_bytes)
+  string(LENGTH "${output}" length)
+  string(SUBSTRING "${expected_bytes}" 0 ${length} expected_bytes)
+  if(NOT output STREQUAL expected_bytes OR NOT (length EQUAL 0 OR output MATCHES "0a$"))
+    math(EXPR length "${length} / 2")
+    string(SUBSTRING "${output}" 0 80 shown)
+    string(APPEND failures "${OUTPUT} does not hold whole lines of the output: ${length} bytes "
+                           "starting ${shown}\n")
+  endif()
+elseif(DEFINED expected_out)
   if(NOT EXISTS "${WORK}/${OUTPUT}")
     string(APPEND failures "${OUTPUT} was not created\n")
   else()

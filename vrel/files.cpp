@@ -47,8 +47,10 @@ void OutputFile::write(std::span<const char> bytes) {
   while (!bytes.empty()) {
     std::size_t n = 0;
     if (const int error = write_some(bytes, n); error != 0) {
-      // The failed write is what is reported, whether or not the cut succeeds.
-      if (regular_ && whole_lines_ < written_) resize(whole_lines_);
+      // A write that failed may have written some of its bytes all the same (Windows says so
+      // of a disk that fills). The failed write is what is reported, whether or not the cut
+      // succeeds.
+      if (regular_) resize(whole_lines_);
       throw SystemError{name_, error};
     }
     const auto written = bytes.first(n);

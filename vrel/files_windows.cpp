@@ -35,6 +35,11 @@ int errno_of(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return ENOMEM;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
     default:
       return EIO;
   }
@@ -116,10 +121,13 @@ std::size_t InputFile::read_at(std::uint64_t offset, std::span<char> buffer) {
 }
 
 int OutputFile::write_some(std::span<const char> bytes, std::size_t& written) {
-  const int n = _write(descriptor_, bytes.data(), static_cast<unsigned>(call_size(bytes)));
-  if (n < 0) return errno;
-  if (n == 0) return ENOSPC;
-  written = static_cast<std::size_t>(n);
+  // As _write does in binary mode, but with Windows' own error, which names a full disk.
+  DWORD put = 0;
+  if (WriteFile(handle_of(descriptor_), bytes.data(), static_cast<DWORD>(call_size(bytes)), &put,
+                nullptr) == 0)
+    return errno_of(GetLastError());
+  if (put == 0) return ENOSPC;
+  written = put;
   return 0;
 }
 
