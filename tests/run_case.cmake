@@ -67,6 +67,9 @@ function(expect_file_bytes name file expected)
 endfunction()
 
 set(stdout_file "${WORK}.stdout")
+if(EXISTS "${WORK}.fs")  # left mounted by a run that was stopped
+  execute_process(COMMAND umount "${WORK}.fs" OUTPUT_QUIET ERROR_QUIET)
+endif()
 file(REMOVE_RECURSE "${WORK}" "${WORK}.copy" "${stdout_file}")
 file(MAKE_DIRECTORY "${WORK}")
 if(EXISTS "${CASE}/vrel.in")

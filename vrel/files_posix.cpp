@@ -34,8 +34,12 @@ std::optional<File::Identity> identity_in(const struct stat& status) {
 
 // The emptying thread's stack, which needs little, taken with the program rather than when
 // the thread starts: a stale vrel.out then costs a run no memory that one without it has.
-// One file is emptied on it at a time; another is emptied where it is asked.
-constexpr std::size_t kEmptyingStack = std::size_t{64} << 10;
+// One file is emptied on it at a time; another is emptied where it is asked. A build with
+// ThreadSanitizer, which keeps nearly 1 MiB of its own on each thread's stack, sets more.
+#ifndef EMPTYING_STACK_KIB
+#define EMPTYING_STACK_KIB 64
+#endif
+constexpr std::size_t kEmptyingStack = std::size_t{EMPTYING_STACK_KIB} << 10;
 alignas(64) std::byte emptying_stack[kEmptyingStack];
 std::atomic_flag emptying_stack_taken;
 
