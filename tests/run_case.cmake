@@ -19,6 +19,20 @@
 #   output-stale      OUTPUT holds 2 MB of old text that the run must replace (large enough
 #                     for vrel to empty it while it reads)
 #   output-pipe-closed  OUTPUT is a named pipe whose reader opens it and goes away at once
+#   output-sealed     OUTPUT is a link to /proc/self/fd/3, which HELPER (sealed_output) makes a
+#                     memory file of 20 bytes of old text, sealed so that it can't be emptied
+#   output-sealed-large  ... of 2 MB, which vrel empties on a thread of its own
+#   input-unreadable  vrel.in can be written but not read by the user the program runs as:
+#                     nobody, where the case runs as root; skipped elsewhere
+#   both-fifo         vrel.in and OUTPUT are links to one named pipe, which the case's vrel.in
+#                     is written into
+#   both-loop-device  vrel.in and OUTPUT are links to one loop device over an image that starts
+#                     with the case's vrel.in, which must be left as it was; skipped where no
+#                     loop device can be set up
+#   both-null         vrel.in and OUTPUT are links to /dev/null
+#   output-small-fs   OUTPUT is a link into a file system of 64 KiB mounted for the case (as
+#                     root; skipped elsewhere), which it fills: it must hold whole lines from
+#                     the start of expected.out, and nothing else
 #   input-directory   vrel.in is a directory
 #   input-pipe        vrel.in is a named pipe that the case's vrel.in is written into
 #   input-pipe-held   ... whose writer then holds it open until the program has exited
@@ -53,6 +67,9 @@ function(expect_file_bytes name file expected)
 endfunction()
 
 set(stdout_file "${WORK}.stdout")
+if(EXISTS "${WORK}.fs")  # left mounted by a run that was stopped
+  execute_process(COMMAND umount "${WORK}.fs" OUTPUT_QUIET ERROR_QUIET)
+endif()
 file(REMOVE_RECURSE "${WORK}" "${WORK}.copy" "${stdout_file}")
 file(MAKE_DIRECTORY "${WORK}")
 if(EXISTS "${CASE}/vrel.in")
@@ -76,6 +93,40 @@ elseif("output-stale" IN_LIST SETUP)
   file(WRITE "${WORK}/${OUTPUT}" "${stale}")
 elseif("output-pipe-closed" IN_LIST SETUP)
   execute_process(COMMAND mkfifo "${OUTPUT}" WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+elseif("output-sealed" IN_LIST SETUP OR "output-sealed-large" IN_LIST SETUP)
+  file(CREATE_LINK /proc/self/fd/3 "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("both-fifo" IN_LIST SETUP)
+  file(RENAME "${WORK}/vrel.in" "${WORK}/vrel.in.text")
+  execute_process(COMMAND mkfifo fifo WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+  file(CREATE_LINK fifo "${WORK}/vrel.in" SYMBOLIC)
+  file(CREATE_LINK fifo "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("both-loop-device" IN_LIST SETUP)
+  file(RENAME "${WORK}/vrel.in" "${WORK}/image")
+  execute_process(COMMAND truncate -s 64K image WORKING_DIRECTORY "${WORK}"
+                  COMMAND_ERROR_IS_FATAL ANY)
+  file(READ "${WORK}/image" image_before HEX)
+  execute_process(COMMAND losetup --find --show image WORKING_DIRECTORY "${WORK}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE loop_device ERROR_VARIABLE reason
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(STATUS "case skipped: no loop device here: ${reason}")
+    return()
+  endif()
+  file(CREATE_LINK "${loop_device}" "${WORK}/vrel.in" SYMBOLIC)
+  file(CREATE_LINK "${loop_device}" "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("output-small-fs" IN_LIST SETUP)
+  file(MAKE_DIRECTORY "${WORK}.fs")
+  execute_process(COMMAND mount -t tmpfs -o size=64k tmpfs "${WORK}.fs" RESULT_VARIABLE status
+                  ERROR_VARIABLE reason)
+  if(NOT status EQUAL 0)
+    message(STATUS "case skipped: no file system can be mounted here: ${reason}")
+    return()
+  endif()
+  set(mounted "${WORK}.fs")
+  file(CREATE_LINK "${mounted}/${OUTPUT}" "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("both-null" IN_LIST SETUP)
+  file(CREATE_LINK /dev/null "${WORK}/vrel.in" SYMBOLIC)
+  file(CREATE_LINK /dev/null "${WORK}/${OUTPUT}" SYMBOLIC)
 endif()
 if("input-directory" IN_LIST SETUP)
   file(MAKE_DIRECTORY "${WORK}/vrel.in")
@@ -103,7 +154,28 @@ endif()
 
 # Some setups need a shell to ready things around the program as it starts.
 set(command ${EMULATOR} "${PROGRAM}" ${ARGS})
-if("stdout-closed" IN_LIST SETUP)
+if("input-unreadable" IN_LIST SETUP)
+  # Root reads any file: the program runs as nobody, where nobody can run it.
+  set(as_nobody setpriv --reuid=65534 --regid=65534 --clear-groups)
+  execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(user STREQUAL "0")
+    execute_process(COMMAND ${as_nobody} test -x "${PROGRAM}" RESULT_VARIABLE status
+                    OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(NOT user STREQUAL "0" OR NOT status EQUAL 0)
+    message(STATUS "case skipped: it needs root, setpriv, and a program that nobody can run")
+    return()
+  endif()
+  execute_process(COMMAND chmod 222 vrel.in WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+  execute_process(COMMAND chown 65534 vrel.in WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+  set(command ${as_nobody} ${command})
+elseif("output-sealed" IN_LIST SETUP)
+  set(command "${HELPER}" 20 ${command})
+elseif("output-sealed-large" IN_LIST SETUP)
+  set(command "${HELPER}" 2000000 ${command})
+elseif("both-fifo" IN_LIST SETUP)
+  set(command sh -c [[cat vrel.in.text >fifo 2>/dev/null & exec "$@"]] sh ${command})
+elseif("stdout-closed" IN_LIST SETUP)
   set(command sh -c [[exec "$@" >&-]] sh ${command})
 elseif("stdin-closed" IN_LIST SETUP)
   set(command sh -c [[exec "$@" <&-]] sh ${command})
@@ -146,6 +218,13 @@ execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK}" ${redirects} TIME
 string(REPLACE "\r" "" stderr "${stderr}")
 
 set(failures "")
+if(DEFINED loop_device)
+  execute_process(COMMAND losetup -d "${loop_device}")
+  file(READ "${WORK}/image" image_after HEX)
+  if(NOT image_after STREQUAL image_before)
+    string(APPEND failures "the loop device's image changed\n")
+  endif()
+endif()
 if("input-proc" IN_LIST SETUP)
   # The same bytes from an ordinary file are the measure.
   execute_process(COMMAND ${EMULATOR} "${PROGRAM}" WORKING_DIRECTORY "${WORK}.copy" TIMEOUT 60
@@ -176,7 +255,24 @@ endif()
 if(NOT "${stderr}" STREQUAL "${expected_err}")
   string(APPEND failures "standard error:\n  expected [${expected_err}]\n  got      [${stderr}]\n")
 endif()
-if(DEFINED expected_out)
+if(DEFINED mounted)
+  # Whole lines, as many as the file system took: the bytes up to the last line end, compared
+  # as bytes, as expect_file_bytes does.
+  file(READ "${WORK}/${OUTPUT}" output HEX)
+  execute_process(COMMAND umount "${mounted}")
+  if(CRLF)
+    string(REPLACE "\n" "\r\n" expected_out "${expected_out}")
+  endif()
+  string(HEX "${expected_out}" expected_bytes)
+  string(LENGTH "${output}" length)
+  string(SUBSTRING "${expected_bytes}" 0 ${length} expected_bytes)
+  if(NOT output STREQUAL expected_bytes OR NOT (length EQUAL 0 OR output MATCHES "0a$"))
+    math(EXPR length "${length} / 2")
+    string(SUBSTRING "${output}" 0 80 shown)
+    string(APPEND failures "${OUTPUT} does not hold whole lines of the output: ${length} bytes "
+                           "starting ${shown}\n")
+  endif()
+elseif(DEFINED expected_out)
   if(NOT EXISTS "${WORK}/${OUTPUT}")
     string(APPEND failures "${OUTPUT} was not created\n")
   else()

@@ -1,11 +1,12 @@
 // vrel's two files, through the system's own calls: no C library buffers to copy through, a
-// read returns what the file has ready, and offsets are 64-bit on every platform.
+// read returns what the file has ready, and offsets are 64-bit on every platform. This is the
+// one interface; files_posix.cpp and files_windows.cpp hold each platform's calls, and
+// files.cpp what both share.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <thread>
 
 #include "io.hpp"
 
@@ -18,28 +19,39 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Whether both are one regular file, reached by two names (links, hard links) or one.
-  bool is_same_file_as(const File& other) const {
-    return identity_ && identity_ == other.identity_;
-  }
-
- protected:
-  // Opens `name` for reading, or for writing (created if need be, never emptied here); throws
-  // SystemError naming `name`.
-  File(const char* name, bool for_writing);
-
-  // What tells two regular files apart: device and inode on POSIX, volume serial number and
-  // file index on Windows.
+  // What tells two files apart: device and inode on POSIX, volume serial number and file
+  // index on Windows.
   struct Identity {
     std::uint64_t device;
     std::uint64_t index;
     friend bool operator==(const Identity&, const Identity&) = default;
   };
 
+  // Whether both are one file, reached by two names (links, hard links) or one. Regular
+  // files, pipes and block devices are told apart; a character device (a terminal,
+  // /dev/null) is never the same as anything, as it may serve for reading and writing both.
+  bool is_same_file_as(const File& other) const {
+    return identity_ && identity_ == other.identity_;
+  }
+  // Whether `name`, which exists but could not be opened, is this file, following links.
+  bool is_same_file_as(const char* name) const {
+    return identity_ && identity_ == identity_of(name);
+  }
+
+ protected:
+  // Opens `name` for reading, or for writing (created if need be, never emptied here); throws
+  // SystemError naming `name`.
+  File(const char* name, bool for_writing);
+  // Closes the descriptor; returns 0 or the system's error number.
+  int close_descriptor();
+
+  // The identity of the file that `name` leads to, where it has one that counts.
+  static std::optional<Identity> identity_of(const char* name);
+
   const char* name_;
   int descriptor_;
   bool regular_ = false;  // a regular file (a disk file on Windows), not a pipe or device
-  std::optional<Identity> identity_;  // of a regular file
+  std::optional<Identity> identity_;  // where it counts: not of a character device
   std::uint64_t size_ = 0;            // as the file reported it when opened
 };
 
@@ -66,19 +78,33 @@ class OutputFile final : public File, public Sink {
   // caller can spend reading the input: such a file is emptied on a thread of its own, and
   // the first write waits for it.
   void empty();
-  // Waits until the file is empty; throws SystemError if it could not be emptied.
+  // Waits until the file is empty; throws SystemError, the first time it is asked, if it
+  // could not be emptied.
   void emptied();
+  // Writes all of `bytes` or throws SystemError, having cut a regular file back to the end of
+  // its last whole line, so that a reader never takes a line cut short for a whole one. Bytes
+  // are dropped, not written over the old text, where the file could not be emptied.
   void write(std::span<const char> bytes) override;
-  // Closes the file, reporting what a close finds (a write that a network file system
-  // deferred); throws SystemError.
+  // Closes the file, reporting a failure to empty it that emptied() has not, or what a close
+  // finds (a write that a network file system deferred); throws SystemError.
   void close();
 
  private:
-  void truncate();  // sets emptying_error_
+  // Each platform's calls: one write, which sets `written` to the bytes written, at least one,
+  // and setting the file's size, which both return 0 or the system's error number; and the
+  // emptying thread.
+  int write_some(std::span<const char> bytes, std::size_t& written);
+  int resize(std::uint64_t size);
+  bool start_emptying();  // whether the thread started
   void wait_for_emptying();
+  friend struct EmptyingThread;  // what each platform runs on that thread
 
-  std::thread emptying_;
+  bool emptying_ = false;               // a thread empties the file
+  std::uintptr_t emptying_thread_ = 0;  // its handle, as the platform's calls take it
   int emptying_error_ = 0;
+  bool emptying_reported_ = false;
+  std::uint64_t written_ = 0;      // bytes written since the file was emptied
+  std::uint64_t whole_lines_ = 0;  // of them, up to the end of the last line end
 };
 
 }  // namespace vrel

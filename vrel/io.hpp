@@ -16,6 +16,11 @@ struct SystemError {
   int code;
 };
 
+// Inputs that can be read anywhere are read by two threads in chunks of this size. The smallest
+// input worth the threads: below two chunks they would take turns, not share.
+inline constexpr std::size_t kDefaultChunk = std::size_t{512} << 10;
+inline constexpr std::uint64_t kParallelMinimum = 2 * kDefaultChunk;
+
 class Source {
  public:
   virtual ~Source() = default;
@@ -24,7 +29,7 @@ class Source {
   virtual std::size_t read(std::span<char> buffer) = 0;
 
   // Whether read_at works: the input can be read anywhere, by several threads at once, apart
-  // from read().
+  // from read(). A file says so only when it holds kParallelMinimum bytes or more.
   virtual bool can_read_at() const { return false; }
   // As read, from `offset` bytes into the input.
   virtual std::size_t read_at(std::uint64_t /*offset*/, std::span<char> /*buffer*/) { return 0; }

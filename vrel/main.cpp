@@ -38,7 +38,22 @@ int answer(const char* text) {
   return 0;
 }
 
-// Arranges vrel.in into vrel.out; returns whether all went well, having reported each failure.
+// What a failure of the system says, after the file it concerns.
+std::string describe(const vrel::SystemError& error) {
+  return error.file + ": " + std::strerror(error.code);
+}
+
+// Where the input's fault lies and what it is.
+std::string describe(const vrel::InputError& fault) {
+  std::string place;  // "LINE:COL:", where the fault has a place
+  if (fault.where)
+    place = std::to_string(fault.where->line) + ':' + std::to_string(fault.where->column) + ':';
+  return std::string(kInputName) + ':' + place + ' ' + fault.message;
+}
+
+// Arranges vrel.in into vrel.out; returns whether all went well, having reported each failure
+// on a line of its own, in the order of the steps that met them: opening vrel.in, opening and
+// emptying vrel.out, reading vrel.in and writing vrel.out, closing vrel.out.
 bool arrange_files() {
   std::optional<vrel::InputFile> input;
   std::optional<vrel::OutputFile> output;
@@ -50,31 +65,36 @@ bool arrange_files() {
     ok = false;
   }
   // The output file is created, or emptied, even when the input can't be read; but it is
-  // opened without emptying it, so that an output that is the input itself loses nothing.
+  // opened without emptying it, so that an output that is the input itself loses nothing. An
+  // input that exists but can't be opened is known by its name.
   try {
     output.emplace(kOutputName);
   } catch (const vrel::SystemError& error) {
     complain(kOutputName, error.code);
     return false;
   }
-  if (input && output->is_same_file_as(*input)) {
+  if (input ? output->is_same_file_as(*input) : output->is_same_file_as(kInputName)) {
     std::fprintf(stderr, "vrel: %s: is the same file as %s\n", kOutputName, kInputName);
     return false;
   }
+  output->empty();        // may go on while vrel.in is read
+  std::string arranging;  // what reading and writing met, told once the emptying is
   try {
-    output->empty();  // may go on while vrel.in is read
-    const auto fault = input ? vrel::arrange_all(*input, *output) : std::nullopt;
-    output->emptied();  // a vrel.out that can't be emptied is the failure to report
-    if (fault) {
-      std::string place;  // "LINE:COL:", where the fault has a place
-      if (fault->where)
-        place =
-            std::to_string(fault->where->line) + ':' + std::to_string(fault->where->column) + ':';
-      std::fprintf(stderr, "vrel: %s:%s %s\n", kInputName, place.c_str(), fault->message.c_str());
-      ok = false;
-    }
+    if (input)
+      if (const auto fault = vrel::arrange_all(*input, *output)) arranging = describe(*fault);
   } catch (const vrel::SystemError& error) {
-    complain(error.file.c_str(), error.code);
+    arranging = describe(error);
+  } catch (const std::bad_alloc&) {
+    arranging = "out of memory";  // the lines before stay in vrel.out
+  }
+  try {
+    output->emptied();
+  } catch (const vrel::SystemError& error) {
+    complain(kOutputName, error.code);
+    ok = false;
+  }
+  if (!arranging.empty()) {
+    std::fprintf(stderr, "vrel: %s\n", arranging.c_str());
     ok = false;
   }
   try {
@@ -105,7 +125,6 @@ int main(int argc, char** argv) {
   try {
     return arrange_files() ? 0 : 1;
   } catch (const std::bad_alloc&) {
-    // The lines written before stay in vrel.out.
     std::fputs("vrel: out of memory\n", stderr);
     return 1;
   }

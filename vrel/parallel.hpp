@@ -27,10 +27,6 @@ struct ParallelRun {
   std::uint64_t end = 0;
 };
 
-inline constexpr std::size_t kDefaultChunk = std::size_t{512} << 10;
-// The smallest input worth the threads: below two chunks they would take turns, not share.
-inline constexpr std::uint64_t kParallelMinimum = 2 * kDefaultChunk;
-
 // Writes up to `count` groups from `input`, which must be able to read anywhere, from `from`
 // on, where no token may have begun before. Stops at the first group that it can't take,
 // after `count` groups or at the end of the input, having written the lines of all groups

@@ -1,0 +1,149 @@
+// The file layer on POSIX systems.
+#include "files.hpp"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cerrno>
+#include <cstddef>
+
+namespace vrel {
+
+static_assert(sizeof(off_t) == 8, "offsets past 2 GiB need a 64-bit off_t");
+
+namespace {
+
+// The most one call reads or writes: POSIX allows no more than SSIZE_MAX.
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+
+std::size_t call_size(std::span<const char> bytes) {
+  return std::min(bytes.size(), kLargestCall);
+}
+
+// A character device may be both files; anything else is told by device and inode.
+std::optional<File::Identity> identity_in(const struct stat& status) {
+  if (S_ISCHR(status.st_mode)) return std::nullopt;
+  return File::Identity{static_cast<std::uint64_t>(status.st_dev),
+                        static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// The emptying thread's stack, which needs little, taken with the program rather than when
+// the thread starts: a stale vrel.out then costs a run no memory that one without it has.
+// One file is emptied on it at a time; another is emptied where it is asked. A build with
+// ThreadSanitizer, which keeps nearly 1 MiB of its own on each thread's stack, sets more.
+#ifndef EMPTYING_STACK_KIB
+#define EMPTYING_STACK_KIB 64
+#endif
+constexpr std::size_t kEmptyingStack = std::size_t{EMPTYING_STACK_KIB} << 10;
+alignas(64) std::byte emptying_stack[kEmptyingStack];
+std::atomic_flag emptying_stack_taken;
+
+static_assert(sizeof(pthread_t) == sizeof(std::uintptr_t), "a thread's handle must fit");
+
+}  // namespace
+
+struct EmptyingThread {
+  static void* run(void* file) {
+    auto& output = *static_cast<OutputFile*>(file);
+    output.emptying_error_ = output.resize(0);
+    return nullptr;
+  }
+};
+
+File::File(const char* name, bool for_writing) : name_(name) {
+  do {
+    descriptor_ = for_writing ? open(name, O_WRONLY | O_CREAT | O_NOCTTY | O_CLOEXEC, 0666)
+                              : open(name, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+  } while (descriptor_ < 0 && errno == EINTR);  // a FIFO's open waits for its other end
+  if (descriptor_ < 0) throw SystemError{name, errno};
+  struct stat status;
+  if (fstat(descriptor_, &status) != 0) {
+    const int error = errno;
+    ::close(descriptor_);
+    throw SystemError{name, error};
+  }
+  regular_ = S_ISREG(status.st_mode);
+  identity_ = identity_in(status);
+  size_ = static_cast<std::uint64_t>(status.st_size);
+}
+
+std::optional<File::Identity> File::identity_of(const char* name) {
+  struct stat status;
+  if (stat(name, &status) != 0) return std::nullopt;
+  return identity_in(status);
+}
+
+int File::close_descriptor() {
+  const int status = ::close(descriptor_);
+  descriptor_ = -1;
+  // After EINTR the descriptor is closed all the same on Linux, and may not be closed again.
+  return status != 0 && errno != EINTR ? errno : 0;
+}
+
+std::size_t InputFile::read(std::span<char> buffer) {
+  for (;;) {
+    const ssize_t n = ::read(descriptor_, buffer.data(), call_size(buffer));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw SystemError{name_, errno};
+  }
+}
+
+std::size_t InputFile::read_at(std::uint64_t offset, std::span<char> buffer) {
+  for (;;) {
+    const ssize_t n =
+        pread(descriptor_, buffer.data(), call_size(buffer), static_cast<off_t>(offset));
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) throw SystemError{name_, errno};
+  }
+}
+
+int OutputFile::write_some(std::span<const char> bytes, std::size_t& written) {
+  for (;;) {
+    const ssize_t n = ::write(descriptor_, bytes.data(), call_size(bytes));
+    if (n > 0) {
+      written = static_cast<std::size_t>(n);
+      return 0;
+    }
+    if (n == 0) return ENOSPC;
+    if (errno != EINTR) return errno;
+  }
+}
+
+int OutputFile::resize(std::uint64_t size) {
+  while (ftruncate(descriptor_, static_cast<off_t>(size)) != 0)
+    if (errno != EINTR) return errno;
+  return 0;
+}
+
+bool OutputFile::start_emptying() {
+  if (emptying_stack_taken.test_and_set()) return false;
+  pthread_attr_t attributes;
+  pthread_t thread;
+  bool started = false;
+  if (pthread_attr_init(&attributes) == 0) {
+    started = pthread_attr_setstack(&attributes, emptying_stack, kEmptyingStack) == 0 &&
+              pthread_create(&thread, &attributes, EmptyingThread::run, this) == 0;
+    pthread_attr_destroy(&attributes);
+  }
+  if (!started) {
+    emptying_stack_taken.clear();
+    return false;
+  }
+  emptying_ = true;
+  emptying_thread_ = std::bit_cast<std::uintptr_t>(thread);
+  return true;
+}
+
+void OutputFile::wait_for_emptying() {
+  if (!emptying_) return;
+  pthread_join(std::bit_cast<pthread_t>(emptying_thread_), nullptr);
+  emptying_stack_taken.clear();
+  emptying_ = false;
+}
+
+}  // namespace vrel

@@ -1,0 +1,155 @@
+// The file layer on Windows.
+#include "files.hpp"
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+
+namespace vrel {
+
+namespace {
+
+// The most one call reads or writes: Windows counts in 32 bits.
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+
+std::size_t call_size(std::span<const char> bytes) {
+  return std::min(bytes.size(), kLargestCall);
+}
+
+HANDLE handle_of(int descriptor) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
+}
+
+// Windows' own error codes, as the errno values that strerror can name.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return EPIPE;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    default:
+      return EIO;
+  }
+}
+
+// A file on a disk is told by volume and file index; a character device (the console, NUL)
+// may be both files, and a name in the current directory leads to nothing else.
+std::optional<File::Identity> identity_by(HANDLE handle) {
+  BY_HANDLE_FILE_INFORMATION information;
+  if (GetFileType(handle) != FILE_TYPE_DISK ||
+      GetFileInformationByHandle(handle, &information) == 0)
+    return std::nullopt;
+  return File::Identity{
+      information.dwVolumeSerialNumber,
+      std::uint64_t{information.nFileIndexHigh} << 32 | information.nFileIndexLow};
+}
+
+// The emptying thread needs little stack: it reserves no more.
+constexpr SIZE_T kEmptyingStack = SIZE_T{64} << 10;
+
+}  // namespace
+
+struct EmptyingThread {
+  static DWORD WINAPI run(void* file) {
+    auto& output = *static_cast<OutputFile*>(file);
+    output.emptying_error_ = output.resize(0);
+    return 0;
+  }
+};
+
+File::File(const char* name, bool for_writing) : name_(name) {
+  descriptor_ = for_writing ? _open(name, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
+                                    _S_IREAD | _S_IWRITE)
+                            : _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+  if (descriptor_ < 0) throw SystemError{name, errno};
+  const HANDLE handle = handle_of(descriptor_);
+  regular_ = GetFileType(handle) == FILE_TYPE_DISK;
+  identity_ = identity_by(handle);
+  LARGE_INTEGER size;
+  if (regular_ && GetFileSizeEx(handle, &size) != 0)
+    size_ = static_cast<std::uint64_t>(size.QuadPart);
+}
+
+std::optional<File::Identity> File::identity_of(const char* name) {
+  // Asking for no access at all opens a file that can't be read.
+  const HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+  const auto identity = identity_by(handle);
+  CloseHandle(handle);
+  return identity;
+}
+
+int File::close_descriptor() {
+  const int status = _close(descriptor_);
+  descriptor_ = -1;
+  return status != 0 ? errno : 0;
+}
+
+std::size_t InputFile::read(std::span<char> buffer) {
+  const int n = _read(descriptor_, buffer.data(), static_cast<unsigned>(call_size(buffer)));
+  if (n < 0) throw SystemError{name_, errno};
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t InputFile::read_at(std::uint64_t offset, std::span<char> buffer) {
+  // ReadFile at an offset leaves the file's own position to _read, which is done by now.
+  OVERLAPPED at{};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  DWORD got = 0;
+  if (ReadFile(handle_of(descriptor_), buffer.data(), static_cast<DWORD>(call_size(buffer)), &got,
+               &at) == 0) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF) return 0;
+    throw SystemError{name_, errno_of(error)};
+  }
+  return got;
+}
+
+int OutputFile::write_some(std::span<const char> bytes, std::size_t& written) {
+  // As _write does in binary mode, but with Windows' own error, which names a full disk.
+  DWORD put = 0;
+  if (WriteFile(handle_of(descriptor_), bytes.data(), static_cast<DWORD>(call_size(bytes)), &put,
+                nullptr) == 0)
+    return errno_of(GetLastError());
+  if (put == 0) return ENOSPC;
+  written = put;
+  return 0;
+}
+
+int OutputFile::resize(std::uint64_t size) {
+  return _chsize_s(descriptor_, static_cast<__int64>(size)) == 0 ? 0 : errno;
+}
+
+bool OutputFile::start_emptying() {
+  const HANDLE thread = CreateThread(nullptr, kEmptyingStack, EmptyingThread::run, this,
+                                     STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+  if (thread == nullptr) return false;
+  emptying_ = true;
+  emptying_thread_ = reinterpret_cast<std::uintptr_t>(thread);
+  return true;
+}
+
+void OutputFile::wait_for_emptying() {
+  if (!emptying_) return;
+  const HANDLE thread = reinterpret_cast<HANDLE>(emptying_thread_);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  emptying_ = false;
+}
+
+}  // namespace vrel
