@@ -68,22 +68,23 @@ struct Avx2 {
   }
 
   // Reads the tokens numbered `a` and `b` of the group into lanes; returns their values in
-  // order in the low 64 bits, and adds to `kinds` what it found in them.
+  // order in the low 64 bits, and adds to the masks `unread` and `respelled` what it found
+  // in them (see LaneTokens), or, unless kAnyForm, to `unread` alone.
+  template <bool kAnyForm>
   [[KERNEL_TARGET]] static __m128i read_two(const char* base, const Bound* bounds, std::size_t a,
-                                            std::size_t b, unsigned& kinds) {
+                                            std::size_t b, std::uint32_t& unread,
+                                            std::uint32_t& respelled) {
     const __m256i text = two(ending(base, bounds, a), ending(base, bounds, b));
     const __m256i token = two(marks(bounds, a), marks(bounds, b));
-    const auto token_bits = static_cast<std::uint32_t>(bits(token));
-    // The marks' low bits, moved to the high bit of each byte.
-    const auto held = static_cast<std::uint32_t>(bits(_mm256_slli_epi16(token, 7)));
 
     const __m256i zero = _mm256_setzero_si256();
     const __m256i digits = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
     const __m256i minus = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('-'));
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
     const LaneTokens<std::uint32_t> lanes = read_lanes<std::uint32_t>(
-        token_bits, token_bits & ~held, static_cast<std::uint32_t>(bits(minus)),
-        static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+')))),
+        static_cast<std::uint32_t>(bits(token)), static_cast<std::uint32_t>(bits(minus)),
+        kAnyForm ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
+                 : 0,
         static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(digits, zero))),
         ~static_cast<std::uint32_t>(bits(digit)));
 
@@ -105,23 +106,28 @@ struct Avx2 {
     const __m256i negative = _mm256_cmpgt_epi64(sign, zero);  // all ones or zero
     const __m256i too_large =
         _mm256_cmpgt_epi64(_mm256_add_epi64(magnitude, negative), _mm256_set1_epi64x(INT32_MAX));
-    kinds |=
-        (lanes.unread != 0 || _mm256_testz_si256(too_large, too_large) == 0 ? swar::kUnread : 0u) |
-        (lanes.respelled != 0 ? swar::kRespelled : 0u);
+    if constexpr (kAnyForm) {
+      unread |= lanes.unread | static_cast<std::uint32_t>(bits(too_large));
+      respelled |= lanes.respelled;
+    } else {
+      unread |= lanes.unread | lanes.respelled | static_cast<std::uint32_t>(bits(too_large));
+    }
 
     const __m256i value = _mm256_sub_epi64(_mm256_xor_si256(magnitude, negative), negative);
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
   }
 
+  template <bool kAnyForm>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
-    unsigned kinds = swar::kPlain;
+    std::uint32_t unread = 0;
+    std::uint32_t respelled = 0;
     for (std::size_t i = 0; i < 8; i += 2)
       _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
-                       read_two(base, bounds, i, i + 1, kinds));
-    values[8] = _mm_cvtsi128_si32(read_two(base, bounds, 8, 8, kinds));
-    return kinds;
+                       read_two<kAnyForm>(base, bounds, i, i + 1, unread, respelled));
+    values[8] = _mm_cvtsi128_si32(read_two<kAnyForm>(base, bounds, 8, 8, unread, respelled));
+    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u);
   }
 };
 

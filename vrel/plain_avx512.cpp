@@ -64,21 +64,21 @@ struct Avx512 {
   }
 
   // Reads the tokens numbered `a` to `d` of the group into lanes; returns their values in
-  // order, and adds to `kinds` what it found in them.
+  // order, and adds to the masks `unread` and `respelled` what it found in them (see
+  // LaneTokens), or, unless kAnyForm, to `unread` alone.
+  template <bool kAnyForm>
   [[KERNEL_TARGET]] static __m128i read_four(const char* base, const Bound* bounds, std::size_t a,
                                              std::size_t b, std::size_t c, std::size_t d,
-                                             unsigned& kinds) {
+                                             std::uint64_t& unread, std::uint64_t& respelled) {
     const __m512i text = four(ending(base, bounds, a), ending(base, bounds, b),
                               ending(base, bounds, c), ending(base, bounds, d));
-    const __m512i token_marks =
-        four(marks(bounds, a), marks(bounds, b), marks(bounds, c), marks(bounds, d));
-    const __mmask64 token = _mm512_movepi8_mask(token_marks);
-    const __mmask64 held = _mm512_test_epi8_mask(token_marks, _mm512_set1_epi8(1));
+    const __mmask64 token = _mm512_movepi8_mask(
+        four(marks(bounds, a), marks(bounds, b), marks(bounds, c), marks(bounds, d)));
 
     const __m512i digits = _mm512_sub_epi8(text, _mm512_set1_epi8('0'));
     const LaneTokens<std::uint64_t> lanes = read_lanes<std::uint64_t>(
-        token, token & ~held, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
-        _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')),
+        token, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
+        kAnyForm ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
         _mm512_cmpeq_epi8_mask(digits, _mm512_setzero_si512()),
         _mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
 
@@ -100,8 +100,12 @@ struct Avx512 {
     const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
                                                   _mm512_set1_epi64(INT32_MAX), one);
     const __mmask8 too_large = _mm512_mask_cmpgt_epu64_mask(0x55, magnitude, largest);
-    kinds |= ((lanes.unread | too_large) != 0 ? swar::kUnread : 0u) |
-             (lanes.respelled != 0 ? swar::kRespelled : 0u);
+    if constexpr (kAnyForm) {
+      unread |= lanes.unread | too_large;
+      respelled |= lanes.respelled;
+    } else {
+      unread |= lanes.unread | lanes.respelled | too_large;
+    }
 
     const __m512i value =
         _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
@@ -109,14 +113,16 @@ struct Avx512 {
         _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), value));
   }
 
+  template <bool kAnyForm>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
-    unsigned kinds = swar::kPlain;
+    std::uint64_t unread = 0;
+    std::uint64_t respelled = 0;
     auto* const fours = reinterpret_cast<__m128i*>(values.data());
-    _mm_storeu_si128(fours, read_four(base, bounds, 0, 1, 2, 3, kinds));
-    _mm_storeu_si128(fours + 1, read_four(base, bounds, 4, 5, 6, 7, kinds));
-    values[8] = _mm_cvtsi128_si32(read_four(base, bounds, 8, 8, 8, 8, kinds));
-    return kinds;
+    _mm_storeu_si128(fours, read_four<kAnyForm>(base, bounds, 0, 1, 2, 3, unread, respelled));
+    _mm_storeu_si128(fours + 1, read_four<kAnyForm>(base, bounds, 4, 5, 6, 7, unread, respelled));
+    values[8] = _mm_cvtsi128_si32(read_four<kAnyForm>(base, bounds, 8, 8, 8, 8, unread, respelled));
+    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u);
   }
 };
 

@@ -7,10 +7,12 @@
 //   Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window);
 //     writes `window` plus the offset of each set bit of `changes` from `out` on, and returns
 //     the end of what it wrote; it may write up to 16 more;
+//   template <bool kAnyForm>
 //   unsigned read_group(const char* base, const Bound* bounds, Group& values);
 //     reads the values of the nine tokens whose starts and ends, from `base`, are `bounds`,
 //     each an optional sign and digits that its lanes hold, and returns what it found in
-//     them, swar::TokenKind's bits combined.
+//     them, swar::TokenKind's bits combined; without kAnyForm, a kernel may return kUnread
+//     for any group that is not plain, when that makes the plain ones faster to read.
 //
 // A kernel's file instantiates the pass inside functions compiled for its instructions; the
 // pass is always inlined there, so every piece of it gets them.
@@ -120,8 +122,8 @@ template <class K>
 }
 
 // Reads the nine tokens whose starts and ends, from `base`, are `bounds`, each of any length,
-// a byte at a time: for the tokens that the kernels' lanes can't hold. False when one is not
-// an optional sign and digits in the 32-bit range.
+// a byte at a time: for the tokens that a kernel leaves unread, those too long for its lanes
+// and the faults. False when one is not an optional sign and digits in the 32-bit range.
 inline bool read_long_tokens(const char* base, const Bound* bounds, Group& values) {
   for (std::size_t i = 0; i < kGroupSize; ++i) {
     const char* p = base + bounds[2 * i];
@@ -149,6 +151,7 @@ template <class K>
   std::uint64_t in_token = 0;  // 1 when the byte before the next window is in a token
   Bound resume = 0;            // just past the last group written
   Group values;
+  bool any_form = false;  // whether the last group held a token that is not plain
   std::int64_t done = 0;
   for (std::size_t window = 0; window < size && done < limit;) {
     for (std::size_t round = 0; round < kWindowsPerRound && window < size; ++round, window += 64) {
@@ -162,13 +165,20 @@ template <class K>
     std::size_t used = 0;
     for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {
       const Bound* const group = bounds.data() + used;
-      const unsigned kinds = K::read_group(text, group, values);
+      // A group is read as the last one was: plain groups the fastest way, the others in the
+      // way that tells the forms apart, as the next one is likely of the same kind.
+      unsigned kinds = any_form ? K::template read_group<true>(text, group, values)
+                                : K::template read_group<false>(text, group, values);
+      if (kinds != swar::kPlain && !any_form)
+        kinds = K::template read_group<true>(text, group, values);
+      any_form = kinds != swar::kPlain;
       if (kinds == swar::kPlain) {
         // Each token is written as it was read.
         out.write_arranged(arrange(values), [text, group](std::size_t i) {
           return std::string_view(text + group[2 * i], group[2 * i + 1] - group[2 * i]);
         });
       } else {
+        // Each value is written anew, once those that the lanes could not hold are read.
         if ((kinds & swar::kUnread) != 0 && !read_long_tokens(text, group, values))
           return {done, resume};
         out.write_values(arrange(values), values,
@@ -185,20 +195,20 @@ template <class K>
 // What the vector kernels share. They read the tokens of a group several at a time, each in a
 // 16-byte lane of a register that holds the 16 bytes ending with the token, its last digit in
 // the lane's last byte whatever its length. Then masks with a bit per byte (bit i for byte i,
-// 16 to a lane) tell which tokens are valid and which plain, and a ladder of multiply-adds
-// gives the values.
+// 16 to a lane) tell which tokens are plain, which valid and which unread, and a ladder of
+// multiply-adds gives the values. A token that fills its lane may run on before it, which the
+// lane can't tell, so tokens of 16 bytes and more are left to read_long_tokens: zero padding
+// that long is rare.
 
-// 16 bytes from here mark the last `length` bytes of a lane: 0xFF for each of a token of up to
-// 16 bytes, and 0x80 for each of a longer one, which the lane can't hold, so the low bit tells
-// the two apart where the high bit says that a byte is the token's.
+// 16 bytes from here mark the last `length` bytes of a lane, all 16 for 16 and more.
 inline const char* lane_of_last(Bound length) {
   static constexpr auto kMarks = [] {
-    std::array<char, 48> marks{};
+    std::array<char, 32> marks{};
     for (std::size_t i = 16; i < marks.size(); ++i)
-      marks[i] = i < 32 ? '\xFF' : '\x80';
+      marks[i] = '\xFF';
     return marks;
   }();
-  return kMarks.data() + (length <= 16 ? length : 32);
+  return kMarks.data() + std::min<Bound>(length, 16);
 }
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -230,25 +240,26 @@ struct LaneTokens {
   Mask respelled;  // any bit set: a token in that lane is not plain (a '+', a leading zero)
 };
 
-// Reads the lanes' tokens from masks of their bytes: the token's own bytes, those of tokens
-// too long for the lanes, and which bytes are '-', '+', '0' and not a digit.
+// Reads the lanes' tokens from masks of their bytes: the token's own bytes, and which bytes
+// are '-', '+', '0' and not a digit.
 template <class Mask>
-constexpr LaneTokens<Mask> read_lanes(Mask token, Mask too_long, Mask minus, Mask plus, Mask zero,
+constexpr LaneTokens<Mask> read_lanes(Mask token, Mask minus, Mask plus, Mask zero,
                                       Mask non_digit) {
+  // A bit shifted in from the lane below only clears a first byte at a lane's byte 0, that
+  // of a token of 16 bytes or more, which the lanes leave unread.
   constexpr Mask kFirstByte = each_lane<Mask>(0x0001);
   constexpr Mask kLastByte = each_lane<Mask>(0x8000);
-  // The first byte of each run, where no bit comes in from the lane below.
-  const auto firsts = [](Mask bytes) { return bytes & ~(bytes << 1 & ~kFirstByte); };
-  const Mask first = firsts(token);
+  const Mask first = token & ~(token << 1);
   const Mask negative = first & minus;
   const Mask sign = first & (minus | plus);
   const Mask digits = token & ~sign;
   const Mask unread = (digits & non_digit)     // a byte that is not a digit
                       | (~digits & kLastByte)  // no digit at all
-                      | too_long;
+                      | (token & kFirstByte);  // 16 bytes or more
   // A '+', or a leading zero: a first digit '0' that is not the last byte, or is the last
   // byte after a '-' ("-0").
-  const Mask respelled = (sign & plus) | (firsts(digits) & zero & (~kLastByte | negative << 1));
+  const Mask first_digit = digits & ~(digits << 1);
+  const Mask respelled = (sign & plus) | (first_digit & zero & (~kLastByte | negative << 1));
   return {negative, digits, unread, respelled};
 }
 

@@ -13,6 +13,8 @@ struct Portable {
     return add_bounds_by_word(out, changes, window);
   }
 
+  // Tells the forms apart in any case, at no cost.
+  template <bool kAnyForm>
   static unsigned read_group(const char* base, const Bound* bounds, Group& values) {
     unsigned kinds = swar::kPlain;
     for (std::size_t i = 0; i < kGroupSize; ++i)
