@@ -23,17 +23,19 @@ struct Portable {
   }
 };
 
-FastRun arrange_portable(const char* text, std::size_t size, std::int64_t limit, LineWriter& out) {
+}  // namespace
+
+static FastRun arrange_portable(const char* text, std::size_t size, std::int64_t limit,
+                                LineWriter& out) {
   return arrange_groups<Portable>(text, size, limit, out);
 }
-std::uint64_t count_portable(const char* text, std::size_t size, bool in_token) {
+static std::uint64_t count_portable(const char* text, std::size_t size, bool in_token) {
   return count_tokens<Portable>(text, size, in_token);
 }
-const char* nth_portable(const char* text, std::size_t size, bool in_token, std::uint64_t n) {
+static const char* nth_portable(const char* text, std::size_t size, bool in_token,
+                                std::uint64_t n) {
   return nth_token<Portable>(text, size, in_token, n);
 }
-
-}  // namespace
 
 const Pass kPortable = {arrange_portable, count_portable, nth_portable};
 

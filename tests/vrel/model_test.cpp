@@ -334,8 +334,9 @@ TEST_P(FastPath, ReadsEveryTokenFormAtEveryBoundary) {
   for (const char* const form : kForms) {
     for (std::size_t shift = 0; shift < 80; ++shift) {
       const std::string group = std::string("1 2 3 ") + form + " 5 6 7 8 9\n";
-      const std::string input = "3\n" + std::string(shift, ' ') + group + form + " 8 7 6 " + form +
-                                " 4 3 2 1\r\n" + group;
+      std::string input = "3\n";
+      input.append(shift, ' ').append(group).append(form).append(" 8 7 6 ").append(form);
+      input.append(" 4 3 2 1\r\n").append(group);
       const Expected reference = run(input, Reader::kDefaultBlock, Scanner::reference);
       SCOPED_TRACE(std::string("form ") + form + ", shift " + std::to_string(shift));
       for (const std::size_t size : {std::size_t{32}, std::size_t{64}, std::size_t{71}}) {
@@ -366,8 +367,8 @@ TEST_P(FastPath, ThreadsTakeEveryValidGroup) {
                                                           : "";
     // Leading zeros of every count to 24, so tokens of every length to 35 bytes.
     const int zeros = pick(3) == 0 ? pick(25) : 0;
-    input += sign + std::string(static_cast<std::size_t>(zeros), '0') + digits +
-             (v % 9 == 8 ? "\n" : " ");
+    input.append(sign).append(static_cast<std::size_t>(zeros), '0').append(digits);
+    input += v % 9 == 8 ? '\n' : ' ';
   }
   MemorySource source(input);
   StringSink sink;
