@@ -69,8 +69,8 @@ class LineWriter {
 
   // Adds a line of the values in `order`, each written as "%d" writes it. The value of a token
   // of an optional sign and digits is written by its last digits, as many as the value has
-  // (its leading zeros and '+' dropped), so they are copied from `digits_end(i)`, the end of the
-  // token of value i; 16 bytes before that and after it must be readable.
+  // (its leading zeros and '+' dropped), so they are copied from before `digits_end(i)`, the
+  // end of the token of value i; the 10 bytes before that and 15 after it must be readable.
   template <class DigitsEnd>
   void write_values(const Order& order, const Group& values, DigitsEnd digits_end) {
     if (used_ > capacity_) flush();
