@@ -44,7 +44,7 @@ void check_excerpt(const vrel::Excerpt& found, std::string_view token) {
 }
 
 // The fast parser, where it takes the white-space-separated token at `at`, must read it as
-// the scanner did.
+// the scanner did, and call it plain only where the value is written as the token is.
 void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanned& token,
                        std::size_t token_end) {
   const std::string_view rest = text.substr(at);
@@ -55,9 +55,13 @@ void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanne
   const std::string padding(vrel::Reader::kPadding, '\0');
   const std::string padded = padding + std::string(rest.substr(0, length)) + padding;
   std::int32_t value = 0;
-  if (!vrel::swar::parse_plain_int(padded.data() + padding.size(), length, value)) return;
+  const vrel::swar::TokenKind kind =
+      vrel::swar::read_token(padded.data() + padding.size(), length, value);
+  if (kind == vrel::swar::kUnread) return;
   require(token.is_integer && value == token.value && token_end - at == length,
           "the fast parser reads a token as the scanner does");
+  require((kind == vrel::swar::kPlain) == (std::to_string(value) == rest.substr(0, length)),
+          "the fast parser calls plain the tokens written as their values are");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <string_view>
 
+#include "group.hpp"
 #include "lines.hpp"
 #include "parallel.hpp"
 #include "plain.hpp"
@@ -14,7 +15,9 @@ namespace {
 
 // Enough for any count but one of many leading zeros or much white space.
 constexpr std::size_t kCountBlock = 4096;
-// How far one thread goes alone, in chunks, after a group that the threads could not take.
+// How far one thread goes alone, in chunks, after a valid group that the threads could not
+// take: one whose tokens are not parted by white space ("1-2") or that runs on past a chunk's
+// margin (white space or a token of kilobytes). Such groups tend to come in numbers.
 constexpr std::size_t kAloneChunks = 16;
 
 InputError fault_at(const Reader& in, const Scanned& token, const std::string& context,
@@ -71,8 +74,9 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
           arrange_in_parallel(input, output, from, count.value - number + 1, chunk_size, kernel);
       number += run.groups;
       if (number > count.value) break;
-      // One thread takes the group that stopped the threads, and goes on alone for a stretch,
-      // so that an input with many such groups does not start the threads for each.
+      // One thread takes the group that stopped the threads: for a fault, the lines before it
+      // and the diagnostic; for any other, it goes on alone for a stretch, so that an input
+      // with many such groups does not start the threads for each.
       const Checkpoint resume = run.groups > 0 ? run.checkpoint : from;
       rest.emplace(input, resume.offset);  // the reader it replaces reads no more
       in.emplace(*rest, block_size, resume);
@@ -81,16 +85,16 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
     }
     for (; number <= count.value && in->offset() < alone_until; ++number) {
       if (scanner == Scanner::fast) {
-        // Plain groups straight from the block.
-        const PlainRun run =
-            arrange_plain_groups(in->cursor(), static_cast<std::size_t>(in->end() - in->cursor()),
-                                 count.value - number + 1, out, kernel);
+        // Groups straight from the block.
+        const FastRun run =
+            arrange_groups(in->cursor(), static_cast<std::size_t>(in->end() - in->cursor()),
+                           count.value - number + 1, out, kernel);
         in->advance_to(in->cursor() + run.end);
         number += run.groups;
         if (number > count.value) break;
       }
-      // Then a group that the fast path can't take: one that runs past the block, or that is
-      // not plain, or holds a fault.
+      // Then a group that the fast path can't take: one that runs past the block, one whose
+      // tokens are not parted by white space, or one that holds a fault.
       if ((fault = read_group(*in, group, number))) break;
       out.write(group);
     }

@@ -1,14 +1,15 @@
-// Groups as read, and the lines they make: the values in arranged order, each written as it
-// was read and followed by a space, gathered in a large buffer before they are written.
+// Groups as read, and the lines they make: the values in arranged order, each written in
+// decimal and followed by a space, gathered in a large buffer before they are written.
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
 
-#include "arrange.hpp"
+#include "group.hpp"
 #include "io.hpp"
 
 namespace vrel {
@@ -66,6 +67,29 @@ class LineWriter {
     used_ = static_cast<std::size_t>(out - buffer_.get()) + kLineEnd.size();
   }
 
+  // Adds a line of the values in `order`, each written as "%d" writes it. The value of a token
+  // of an optional sign and digits is written by its last digits, as many as the value has
+  // (its leading zeros and '+' dropped), so they are copied from before `digits_end(i)`, the
+  // end of the token of value i; the 10 bytes before that and 15 after it must be readable.
+  template <class DigitsEnd>
+  void write_values(const Order& order, const Group& values, DigitsEnd digits_end) {
+    if (used_ > capacity_) flush();
+    char* out = buffer_.get() + used_;
+    for (const std::uint8_t i : order) {
+      const std::int32_t value = values[i];
+      *out = '-';
+      out += value < 0;
+      const std::uint32_t magnitude =
+          value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
+      const std::size_t digits = decimal_digits(magnitude);
+      std::memcpy(out, digits_end(i) - digits, kCopy);
+      out += digits;
+      *out++ = ' ';
+    }
+    std::memcpy(out, kLineEnd.data(), kLineEnd.size());
+    used_ = static_cast<std::size_t>(out - buffer_.get()) + kLineEnd.size();
+  }
+
   void flush() {
     if (used_ == 0) return;
     sink_.write({buffer_.get(), used_});
@@ -73,6 +97,28 @@ class LineWriter {
   }
 
  private:
+  // The digits of `n` in decimal, 1 for 0. Numbers of one bit width have one count of digits
+  // or, where a power of ten lies among them, two; adding the entry for the width carries
+  // into the high half once `n` reaches that power.
+  static std::size_t decimal_digits(std::uint32_t n) {
+    static constexpr auto kByWidth = [] {
+      std::array<std::uint64_t, 33> entries{};
+      for (int width = 1; width <= 32; ++width) {
+        const std::uint64_t smallest = std::uint64_t{1} << (width - 1);
+        std::uint64_t digits = 1;
+        std::uint64_t power = 10;  // 10^digits
+        for (; power <= smallest; power *= 10)
+          ++digits;
+        entries[static_cast<std::size_t>(width)] =
+            (digits << 32) +
+            (power < (std::uint64_t{1} << 32) ? (std::uint64_t{1} << 32) - power : 0);
+      }
+      return entries;
+    }();
+    return static_cast<std::size_t>(
+        (n + kByWidth[static_cast<std::size_t>(std::bit_width(n | 1))]) >> 32);
+  }
+
   // "-2147483648 " nine times, the line end, and the overshoot of the last 16-byte copy.
   static constexpr std::size_t kLongestLine = kGroupSize * 12 + kLineEnd.size() + kCopy;
 

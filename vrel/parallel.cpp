@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 
+#include "group.hpp"
 #include "lines.hpp"
 #include "plain.hpp"
 #include "scan.hpp"
@@ -74,7 +75,7 @@ class ParallelArranger {
         : capacity(1 + chunk_size + margin),
           buffer(std::make_unique_for_overwrite<char[]>(Reader::kPadding + capacity +
                                                         Reader::kPadding)),
-          // A plain group's line is never longer than the text it was read from, white space
+          // A group's line is never longer than the text it was read from, white space
           // included, by more than the line end, so this never fills before the chunk is
           // done: the lines are written only when it is this chunk's turn.
           out(output, 2 * capacity) {
@@ -135,13 +136,13 @@ class ParallelArranger {
     const std::int64_t groups =
         std::min(groups_started(prefix.tokens + tokens), count_) - first_group;
     const char* first_token = text;
-    PlainRun run{0, 0};
+    FastRun run{0, 0};
     if (groups > 0) {
       first_token =
           nth_token(text, own, in_token,
                     kGroupSize * static_cast<std::uint64_t>(first_group) - prefix.tokens, kernel_);
-      run = arrange_plain_groups(first_token, size - static_cast<std::size_t>(first_token - text),
-                                 groups, out, kernel_);
+      run = arrange_groups(first_token, size - static_cast<std::size_t>(first_token - text), groups,
+                           out, kernel_);
     }
 
     {

@@ -5,9 +5,9 @@
 // A thread learns where the groups of its chunk start by counting the tokens before it, which
 // is cheap, while the other thread arranges the chunk before. Counting tokens as runs of
 // bytes between white space only agrees with reading them as integers while every token is
-// plain, so a chunk that meets a group it can't take (not plain, faulty, or running past what
-// the chunk read) ends the run there, and the caller goes on from there with one thread for a
-// while before it starts the threads again.
+// an integer alone between white space, so a chunk that meets a group it can't take (a fault,
+// tokens not parted by white space, or a group running past what the chunk read) ends the run
+// there, and the caller goes on from there with one thread.
 #pragma once
 
 #include <cstddef>

@@ -1,31 +1,26 @@
-// The fast path: plain groups read straight from a buffer, and the count of tokens that lets
-// a stretch of the input be taken up without reading what comes before it.
+// The fast path: groups read straight from a buffer, and the count of tokens that lets a
+// stretch of the input be taken up without reading what comes before it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "fast_path.hpp"
 #include "kernel.hpp"
 #include "lines.hpp"
 
 namespace vrel {
 
-// What a run of plain groups did: how many groups it wrote, and the offset just past the last
-// token of the last one.
-struct PlainRun {
-  std::int64_t groups;
-  std::size_t end;
-};
-
 // Each function runs on the kernel given, which must run here (see kernel.hpp); all kernels
 // give the same results.
 
-// Writes up to `limit` groups from the `size` bytes at `text` and says how many; stops early
-// at a group that is not plain (each of its tokens an optional '-' and 1 to 10 digits with no
-// leading zero, in the 32-bit range) or that does not end within the bytes. The 128 bytes
-// before `text` and after its end must be readable, those after holding no white space.
-PlainRun arrange_plain_groups(const char* text, std::size_t size, std::int64_t limit,
-                              LineWriter& out, Kernel kernel);
+// Writes up to `limit` groups from the `size` bytes at `text` and says how many. Takes every
+// group whose tokens are integers as "%d" reads them, an optional sign and digits, in the
+// 32-bit range, each alone between white space; stops early at any other group, or at one
+// that does not end within the bytes. The 128 bytes before `text` and after its end must be
+// readable, those after holding no white space.
+FastRun arrange_groups(const char* text, std::size_t size, std::int64_t limit, LineWriter& out,
+                       Kernel kernel);
 
 // The tokens that start among the `size` bytes at `text`; `in_token` says whether the byte
 // before `text` belongs to a token. Each of the 64 bytes from every 64-byte step must be

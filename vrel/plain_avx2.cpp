@@ -3,11 +3,11 @@
 // White space: two compares of 32 bytes give a mask with a bit per byte. Bounds: a table gives
 // the offsets of the token starts and ends in each byte of that mask. Tokens: each of two
 // 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
-// the lane's last byte; masks of the lanes' bytes ('-', '0', not a digit, the token's own)
-// tell which tokens are plain (read_lanes). Values: the digits, all else zeroed, go down a
-// ladder of multiply-adds, digits into pairs (x10), pairs into fours (x100), fours into eights
-// (x10000), and the top two digits x10^8 are added in 64 bits; then the sign, and a test that
-// the value fits 32 bits. The AVX-512 kernel does the same four tokens at a time.
+// the lane's last byte; masks of the lanes' bytes ('-', '+', '0', not a digit, the token's
+// own) tell which tokens are valid and which plain (read_lanes). Values: the digits, all else
+// zeroed, go down a ladder of multiply-adds, digits into pairs (x10), pairs into fours (x100),
+// fours into eights (x10000), and the top two digits x10^8 are added in 64 bits; then the sign, and
+// a test that the value fits 32 bits. The AVX-512 kernel does the same four tokens at a time.
 #include "plain_pass.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -68,9 +68,12 @@ struct Avx2 {
   }
 
   // Reads the tokens numbered `a` and `b` of the group into lanes; returns their values in
-  // order in the low 64 bits, and whether both are plain.
+  // order in the low 64 bits, and adds to the masks `unread` and `respelled` what it found
+  // in them (see LaneTokens), or, unless kAnyForm, to `unread` alone.
+  template <bool kAnyForm>
   [[KERNEL_TARGET]] static __m128i read_two(const char* base, const Bound* bounds, std::size_t a,
-                                            std::size_t b, bool& plain) {
+                                            std::size_t b, std::uint32_t& unread,
+                                            std::uint32_t& respelled) {
     const __m256i text = two(ending(base, bounds, a), ending(base, bounds, b));
     const __m256i token = two(marks(bounds, a), marks(bounds, b));
 
@@ -80,12 +83,14 @@ struct Avx2 {
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
     const LaneTokens<std::uint32_t> lanes = read_lanes<std::uint32_t>(
         static_cast<std::uint32_t>(bits(token)), static_cast<std::uint32_t>(bits(minus)),
+        kAnyForm ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
+                 : 0,
         static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(digits, zero))),
         ~static_cast<std::uint32_t>(bits(digit)));
 
     // The ladder: in each lane, four 32-bit sums of four digits become [d0-d7, d8-d15] twice.
-    // A '-' anywhere but at the start is a fault, so zeroing every one leaves the digits.
-    __m256i x = _mm256_and_si256(_mm256_andnot_si256(minus, token), digits);
+    // The token's digits alone: its sign, and the bytes before it, are zeroed.
+    __m256i x = _mm256_and_si256(_mm256_and_si256(token, digit), digits);
     x = _mm256_maddubs_epi16(x, _mm256_set1_epi16(10 + (1 << 8)));
     x = _mm256_madd_epi16(x, _mm256_set1_epi32(100 + (1 << 16)));
     x = _mm256_packus_epi32(x, x);
@@ -94,34 +99,43 @@ struct Avx2 {
                                                _mm256_srli_epi64(x, 32));
 
     // Both 64-bit halves of each lane hold its value; a lane is negative when its sign bytes,
-    // summed over each half and then over both, are not zero.
+    // summed over each half and then over both, are not zero. A '-' anywhere but at the start
+    // leaves the token unread.
     __m256i sign = _mm256_sad_epu8(_mm256_and_si256(minus, token), zero);
     sign = _mm256_add_epi64(sign, _mm256_shuffle_epi32(sign, _MM_SHUFFLE(1, 0, 3, 2)));
     const __m256i negative = _mm256_cmpgt_epi64(sign, zero);  // all ones or zero
     const __m256i too_large =
         _mm256_cmpgt_epi64(_mm256_add_epi64(magnitude, negative), _mm256_set1_epi64x(INT32_MAX));
-    plain &= (lanes.faults == 0) & (_mm256_testz_si256(too_large, too_large) != 0);
+    if constexpr (kAnyForm) {
+      unread |= lanes.unread | static_cast<std::uint32_t>(bits(too_large));
+      respelled |= lanes.respelled;
+    } else {
+      unread |= lanes.unread | lanes.respelled | static_cast<std::uint32_t>(bits(too_large));
+    }
 
     const __m256i value = _mm256_sub_epi64(_mm256_xor_si256(magnitude, negative), negative);
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
   }
 
-  [[KERNEL_TARGET]] static bool read_group(const char* base, const Bound* bounds, Group& values) {
-    bool plain = true;
+  template <bool kAnyForm>
+  [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
+                                               Group& values) {
+    std::uint32_t unread = 0;
+    std::uint32_t respelled = 0;
     for (std::size_t i = 0; i < 8; i += 2)
       _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
-                       read_two(base, bounds, i, i + 1, plain));
-    values[8] = _mm_cvtsi128_si32(read_two(base, bounds, 8, 8, plain));
-    return plain;
+                       read_two<kAnyForm>(base, bounds, i, i + 1, unread, respelled));
+    values[8] = _mm_cvtsi128_si32(read_two<kAnyForm>(base, bounds, 8, 8, unread, respelled));
+    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u);
   }
 };
 
 }  // namespace
 
-[[KERNEL_TARGET]] static PlainRun arrange_avx2(const char* text, std::size_t size,
-                                               std::int64_t limit, LineWriter& out) {
-  return arrange_plain_groups<Avx2>(text, size, limit, out);
+[[KERNEL_TARGET]] static FastRun arrange_avx2(const char* text, std::size_t size,
+                                              std::int64_t limit, LineWriter& out) {
+  return arrange_groups<Avx2>(text, size, limit, out);
 }
 [[KERNEL_TARGET]] static std::uint64_t count_avx2(const char* text, std::size_t size,
                                                   bool in_token) {

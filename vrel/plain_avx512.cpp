@@ -3,11 +3,11 @@
 // White space: one compare of 64 bytes gives a mask with a bit per byte. Bounds: one compress
 // gathers the offsets of a window's token starts and ends. Tokens: each of four
 // 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
-// the lane's last byte; masks of the lanes' bytes ('-', '0', not a digit, the token's own)
-// tell which tokens are plain (read_lanes). Values: the digits, all else zeroed, go down a
-// ladder of multiply-adds, digits into pairs (x10), pairs into fours (x100), fours into eights
-// (x10000), and the top two digits x10^8 are added in 64 bits; then the sign, and a test that
-// the value fits 32 bits. The AVX2 kernel does the same two tokens at a time.
+// the lane's last byte; masks of the lanes' bytes ('-', '+', '0', not a digit, the token's
+// own) tell which tokens are valid and which plain (read_lanes). Values: the digits, all else
+// zeroed, go down a ladder of multiply-adds, digits into pairs (x10), pairs into fours (x100),
+// fours into eights (x10000), and the top two digits x10^8 are added in 64 bits; then the sign, and
+// a test that the value fits 32 bits. The AVX2 kernel does the same two tokens at a time.
 #include "plain_pass.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -64,20 +64,23 @@ struct Avx512 {
   }
 
   // Reads the tokens numbered `a` to `d` of the group into lanes; returns their values in
-  // order, and whether all are plain.
+  // order, and adds to the masks `unread` and `respelled` what it found in them (see
+  // LaneTokens), or, unless kAnyForm, to `unread` alone.
+  template <bool kAnyForm>
   [[KERNEL_TARGET]] static __m128i read_four(const char* base, const Bound* bounds, std::size_t a,
                                              std::size_t b, std::size_t c, std::size_t d,
-                                             bool& plain) {
+                                             std::uint64_t& unread, std::uint64_t& respelled) {
     const __m512i text = four(ending(base, bounds, a), ending(base, bounds, b),
                               ending(base, bounds, c), ending(base, bounds, d));
     const __mmask64 token = _mm512_movepi8_mask(
         four(marks(bounds, a), marks(bounds, b), marks(bounds, c), marks(bounds, d)));
 
     const __m512i digits = _mm512_sub_epi8(text, _mm512_set1_epi8('0'));
-    const LaneTokens<std::uint64_t> lanes =
-        read_lanes<std::uint64_t>(token, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
-                                  _mm512_cmpeq_epi8_mask(digits, _mm512_setzero_si512()),
-                                  _mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
+    const LaneTokens<std::uint64_t> lanes = read_lanes<std::uint64_t>(
+        token, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
+        kAnyForm ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
+        _mm512_cmpeq_epi8_mask(digits, _mm512_setzero_si512()),
+        _mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
 
     // The ladder: in each lane, four 32-bit sums of four digits become [d0-d7, d8-d15] twice.
     __m512i x = _mm512_maskz_mov_epi8(lanes.digits, digits);
@@ -89,15 +92,20 @@ struct Avx512 {
                                                _mm512_srli_epi64(x, 32));
 
     // The first 64 bits of each lane are the ones used; a lane is negative when either half of
-    // the lane's sign mask has a bit.
+    // the lane's mask of its '-' has a bit.
     const __mmask8 halves =
-        _mm512_test_epi64_mask(_mm512_movm_epi8(lanes.sign), _mm512_set1_epi8(-1));
+        _mm512_test_epi64_mask(_mm512_movm_epi8(lanes.negative), _mm512_set1_epi8(-1));
     const auto negative = static_cast<__mmask8>((halves | halves >> 1) & 0x55);
     const __m512i one = _mm512_set1_epi64(1);
     const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
                                                   _mm512_set1_epi64(INT32_MAX), one);
     const __mmask8 too_large = _mm512_mask_cmpgt_epu64_mask(0x55, magnitude, largest);
-    plain &= (lanes.faults | too_large) == 0;
+    if constexpr (kAnyForm) {
+      unread |= lanes.unread | too_large;
+      respelled |= lanes.respelled;
+    } else {
+      unread |= lanes.unread | lanes.respelled | too_large;
+    }
 
     const __m512i value =
         _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
@@ -105,21 +113,24 @@ struct Avx512 {
         _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), value));
   }
 
-  [[KERNEL_TARGET]] static bool read_group(const char* base, const Bound* bounds, Group& values) {
-    bool plain = true;
+  template <bool kAnyForm>
+  [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
+                                               Group& values) {
+    std::uint64_t unread = 0;
+    std::uint64_t respelled = 0;
     auto* const fours = reinterpret_cast<__m128i*>(values.data());
-    _mm_storeu_si128(fours, read_four(base, bounds, 0, 1, 2, 3, plain));
-    _mm_storeu_si128(fours + 1, read_four(base, bounds, 4, 5, 6, 7, plain));
-    values[8] = _mm_cvtsi128_si32(read_four(base, bounds, 8, 8, 8, 8, plain));
-    return plain;
+    _mm_storeu_si128(fours, read_four<kAnyForm>(base, bounds, 0, 1, 2, 3, unread, respelled));
+    _mm_storeu_si128(fours + 1, read_four<kAnyForm>(base, bounds, 4, 5, 6, 7, unread, respelled));
+    values[8] = _mm_cvtsi128_si32(read_four<kAnyForm>(base, bounds, 8, 8, 8, 8, unread, respelled));
+    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u);
   }
 };
 
 }  // namespace
 
-[[KERNEL_TARGET]] static PlainRun arrange_avx512(const char* text, std::size_t size,
-                                                 std::int64_t limit, LineWriter& out) {
-  return arrange_plain_groups<Avx512>(text, size, limit, out);
+[[KERNEL_TARGET]] static FastRun arrange_avx512(const char* text, std::size_t size,
+                                                std::int64_t limit, LineWriter& out) {
+  return arrange_groups<Avx512>(text, size, limit, out);
 }
 [[KERNEL_TARGET]] static std::uint64_t count_avx512(const char* text, std::size_t size,
                                                     bool in_token) {

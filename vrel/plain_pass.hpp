@@ -7,9 +7,12 @@
 //   Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window);
 //     writes `window` plus the offset of each set bit of `changes` from `out` on, and returns
 //     the end of what it wrote; it may write up to 16 more;
-//   bool read_group(const char* base, const Bound* bounds, Group& values);
-//     reads the values of the nine tokens whose starts and ends, from `base`, are `bounds`;
-//     false when one of them is not plain (see arrange_plain_groups).
+//   template <bool kAnyForm>
+//   unsigned read_group(const char* base, const Bound* bounds, Group& values);
+//     reads the values of the nine tokens whose starts and ends, from `base`, are `bounds`,
+//     each an optional sign and digits that its lanes hold, and returns what it found in
+//     them, swar::TokenKind's bits combined; without kAnyForm, a kernel may return kUnread
+//     for any group that is not plain, when that makes the plain ones faster to read.
 //
 // A kernel's file instantiates the pass inside functions compiled for its instructions; the
 // pass is always inlined there, so every piece of it gets them.
@@ -21,8 +24,9 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "fast_path.hpp"
+#include "group.hpp"
 #include "lines.hpp"
-#include "plain.hpp"
 #include "swar.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64)
@@ -36,26 +40,14 @@ namespace vrel::plain {
 using Bound = std::uint32_t;
 inline constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
 // Bounds are found for this many windows of 64 bytes at a time: enough to amortize the
-// pause to read groups, few enough that a pass that stops at its first group (one that is not
-// plain) wastes little.
+// pause to read groups, few enough that a pass that stops at its first group (one it can't
+// take) wastes little.
 inline constexpr std::size_t kWindowsPerRound = 8;
 // Bounds left over from a round, those of a round, and the 16 that add_bounds may write past
 // the last.
 inline constexpr std::size_t kBoundsCapacity = kBoundsPerGroup + kWindowsPerRound * 64 + 16;
 // A pass looks no further than offsets can say.
 inline constexpr std::size_t kLongestPass = std::size_t{1} << 31;
-
-// The entry points of one kernel, each its pass compiled for the kernel's instructions.
-struct Pass {
-  PlainRun (*arrange_plain_groups)(const char* text, std::size_t size, std::int64_t limit,
-                                   LineWriter& out);
-  std::uint64_t (*count_tokens)(const char* text, std::size_t size, bool in_token);
-  const char* (*nth_token)(const char* text, std::size_t size, bool in_token, std::uint64_t n);
-};
-
-extern const Pass kPortable;  // plain.cpp
-extern const Pass kAvx2;      // plain_avx2.cpp, on x86-64
-extern const Pass kAvx512;    // plain_avx512.cpp, on x86-64
 
 // A kernel's add_bounds with a word's instructions. Eight at a time, whatever the count: the
 // loop runs as often for most windows, so its branch is rarely mispredicted.
@@ -129,15 +121,37 @@ template <class K>
   return nullptr;
 }
 
+// Reads the nine tokens whose starts and ends, from `base`, are `bounds`, each of any length,
+// a byte at a time: for the tokens that a kernel leaves unread, those too long for its lanes
+// and the faults. False when one is not an optional sign and digits in the 32-bit range.
+inline bool read_long_tokens(const char* base, const Bound* bounds, Group& values) {
+  for (std::size_t i = 0; i < kGroupSize; ++i) {
+    const char* p = base + bounds[2 * i];
+    const char* const end = base + bounds[2 * i + 1];
+    const bool negative = *p == '-';
+    p += negative || *p == '+';
+    if (p == end) return false;
+    std::int64_t magnitude = 0;
+    for (; p != end; ++p) {
+      if (static_cast<unsigned char>(*p - '0') > 9) return false;
+      magnitude = std::min<std::int64_t>(magnitude * 10 + (*p - '0'), std::int64_t{1} << 32);
+    }
+    if (magnitude > std::int64_t{INT32_MAX} + negative) return false;
+    values[i] = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+  }
+  return true;
+}
+
 template <class K>
-[[gnu::always_inline]] inline PlainRun arrange_plain_groups(const char* text, std::size_t size,
-                                                            std::int64_t limit, LineWriter& out) {
+[[gnu::always_inline]] inline FastRun arrange_groups(const char* text, std::size_t size,
+                                                     std::int64_t limit, LineWriter& out) {
   size = std::min(size, kLongestPass);
   std::array<Bound, kBoundsCapacity> bounds;
   std::size_t found = 0;       // bounds found and not yet used
   std::uint64_t in_token = 0;  // 1 when the byte before the next window is in a token
   Bound resume = 0;            // just past the last group written
   Group values;
+  bool any_form = false;  // whether the last group held a token that is not plain
   std::int64_t done = 0;
   for (std::size_t window = 0; window < size && done < limit;) {
     for (std::size_t round = 0; round < kWindowsPerRound && window < size; ++round, window += 64) {
@@ -151,10 +165,25 @@ template <class K>
     std::size_t used = 0;
     for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {
       const Bound* const group = bounds.data() + used;
-      if (!K::read_group(text, group, values)) return {done, resume};
-      out.write_arranged(arrange(values), [text, group](std::size_t i) {
-        return std::string_view(text + group[2 * i], group[2 * i + 1] - group[2 * i]);
-      });
+      // A group is read as the last one was: plain groups the fastest way, the others in the
+      // way that tells the forms apart, as the next one is likely of the same kind.
+      unsigned kinds = any_form ? K::template read_group<true>(text, group, values)
+                                : K::template read_group<false>(text, group, values);
+      if (kinds != swar::kPlain && !any_form)
+        kinds = K::template read_group<true>(text, group, values);
+      any_form = kinds != swar::kPlain;
+      if (kinds == swar::kPlain) {
+        // Each token is written as it was read.
+        out.write_arranged(arrange(values), [text, group](std::size_t i) {
+          return std::string_view(text + group[2 * i], group[2 * i + 1] - group[2 * i]);
+        });
+      } else {
+        // Each value is written anew, once those that the lanes could not hold are read.
+        if ((kinds & swar::kUnread) != 0 && !read_long_tokens(text, group, values))
+          return {done, resume};
+        out.write_values(arrange(values), values,
+                         [text, group](std::size_t i) { return text + group[2 * i + 1]; });
+      }
       resume = bounds[used + kBoundsPerGroup - 1];
     }
     found -= used;
@@ -166,7 +195,10 @@ template <class K>
 // What the vector kernels share. They read the tokens of a group several at a time, each in a
 // 16-byte lane of a register that holds the 16 bytes ending with the token, its last digit in
 // the lane's last byte whatever its length. Then masks with a bit per byte (bit i for byte i,
-// 16 to a lane) tell which tokens are plain, and a ladder of multiply-adds gives the values.
+// 16 to a lane) tell which tokens are plain, which valid and which unread, and a ladder of
+// multiply-adds gives the values. A token that fills its lane may run on before it, which the
+// lane can't tell, so tokens of 16 bytes and more are left to read_long_tokens: zero padding
+// that long is rare.
 
 // 16 bytes from here mark the last `length` bytes of a lane, all 16 for 16 and more.
 inline const char* lane_of_last(Bound length) {
@@ -202,30 +234,33 @@ constexpr Mask each_lane(std::uint16_t bits) {
 // What read_lanes finds in each lane.
 template <class Mask>
 struct LaneTokens {
-  Mask sign;    // the leading '-' of a negative number
-  Mask digits;  // the bytes that must be the digits
-  Mask faults;  // any bit set: a token in that lane is not plain
+  Mask negative;   // the leading '-' of a negative number
+  Mask digits;     // the bytes that must be the digits
+  Mask unread;     // any bit set: a token in that lane is not valid, or too long for it
+  Mask respelled;  // any bit set: a token in that lane is not plain (a '+', a leading zero)
 };
 
 // Reads the lanes' tokens from masks of their bytes: the token's own bytes, and which bytes
-// are '-', '0' and not a digit.
+// are '-', '+', '0' and not a digit.
 template <class Mask>
-constexpr LaneTokens<Mask> read_lanes(Mask token, Mask minus, Mask zero, Mask non_digit) {
+constexpr LaneTokens<Mask> read_lanes(Mask token, Mask minus, Mask plus, Mask zero,
+                                      Mask non_digit) {
   // A bit shifted in from the lane below only clears a first byte at a lane's byte 0, that
-  // of a token of 16 bytes or more, which has more than ten digits if it is a number at all.
-  const Mask first = token & ~(token << 1);
-  const Mask sign = first & minus;
-  const Mask digits = token & ~sign;
-  const Mask first_digit = digits & ~(digits << 1);
-  constexpr Mask kEleventhDigit = each_lane<Mask>(0x003F);  // or any before it
+  // of a token of 16 bytes or more, which the lanes leave unread.
+  constexpr Mask kFirstByte = each_lane<Mask>(0x0001);
   constexpr Mask kLastByte = each_lane<Mask>(0x8000);
-  const Mask faults = (digits & non_digit)         // a byte that is not a digit
-                      | (digits & kEleventhDigit)  // more than ten digits
-                      | (~digits & kLastByte)      // no digit at all
-                      // A leading zero: a first digit '0' that is not the last byte, or is
-                      // the last byte after a sign ("-0").
-                      | (first_digit & zero & (~kLastByte | sign << 1));
-  return {sign, digits, faults};
+  const Mask first = token & ~(token << 1);
+  const Mask negative = first & minus;
+  const Mask sign = first & (minus | plus);
+  const Mask digits = token & ~sign;
+  const Mask unread = (digits & non_digit)     // a byte that is not a digit
+                      | (~digits & kLastByte)  // no digit at all
+                      | (token & kFirstByte);  // 16 bytes or more
+  // A '+', or a leading zero: a first digit '0' that is not the last byte, or is the last
+  // byte after a '-' ("-0").
+  const Mask first_digit = digits & ~(digits << 1);
+  const Mask respelled = (sign & plus) | (first_digit & zero & (~kLastByte | negative << 1));
+  return {negative, digits, unread, respelled};
 }
 
 }  // namespace vrel::plain

@@ -1,5 +1,5 @@
 // The reference integer scanner: reads one token the way "%d" does, a byte at a time, across
-// block boundaries, and keeps what a diagnostic needs. The fast path in plain.cpp handles
+// block boundaries, and keeps what a diagnostic needs. The fast path (plain.hpp) handles
 // the common case; this one handles every case.
 #pragma once
 

@@ -42,7 +42,7 @@ constexpr std::uint64_t last_bytes(int count) {
   return count == 0 ? 0 : ~std::uint64_t{0} << (8 * (8 - count));
 }
 
-// Where the digits of a number of 0 to 10 digits lie in the two words that end with its last
+// Where the digits of a number of 0 to 16 digits lie in the two words that end with its last
 // digit: the last eight in the low word, the others at the end of the high word. A table,
 // because a test of the count would become a branch, mispredicted whenever short and long
 // numbers mix.
@@ -51,8 +51,8 @@ struct DigitMasks {
   std::uint64_t high;
 };
 inline constexpr auto kDigitMasks = [] {
-  std::array<DigitMasks, 11> masks{};
-  for (int count = 0; count <= 10; ++count)
+  std::array<DigitMasks, 17> masks{};
+  for (int count = 0; count <= 16; ++count)
     masks[count] = {last_bytes(std::min(count, 8)), last_bytes(std::max(count - 8, 0))};
   return masks;
 }();
@@ -128,34 +128,41 @@ constexpr int count_bits(std::uint64_t word) {
 #endif
 }
 
-// Parses the `length` bytes at `p` as a plain integer: an optional '-', then 1 to 10 digits
-// with no leading zero, in the 32-bit signed range, and not "-0". Such a token is written back
-// exactly as it was read. Returns false for anything else, which the reference scanner then
-// takes. The 16 bytes before the token's end must be readable, even where they lie before `p`.
-inline bool parse_plain_int(const char* p, std::size_t length, std::int32_t& value) {
+// What reading a token found, as bits that a group's tokens combine with |.
+enum TokenKind : unsigned {
+  kPlain = 0,      // an optional '-', then digits with no leading zero, and not "-0": the token
+                   // is written exactly as its value is
+  kRespelled = 1,  // valid, yet its value is written otherwise: a '+', leading zeros, "-0"
+  kUnread = 2,     // not read here: longer than 16 digits, or not an integer in the 32-bit range
+};
+
+// Reads the `length` bytes at `p` as an integer: an optional sign, then 1 to 16 digits, in the
+// 32-bit signed range. The 16 bytes before the token's end must be readable, even where they
+// lie before `p`.
+inline TokenKind read_token(const char* p, std::size_t length, std::int32_t& value) {
   const bool negative = *p == '-';
-  const std::size_t count = length - negative;  // of digits, if the rest are digits
+  const bool sign = negative | (*p == '+');
+  const std::size_t count = length - sign;  // of digits, if the rest are digits
   // The digits are read back from the token's end, so the last one always lands in the last
   // byte of a word whatever the length, and nothing below branches on it.
-  const DigitMasks masks = kDigitMasks[std::min<std::size_t>(count, 10)];
+  const DigitMasks masks = kDigitMasks[std::min<std::size_t>(count, 16)];
   const char* end = p + length;
   const std::uint64_t low_text = load8(end - 8);
   const std::uint64_t high_text = load8(end - 16);
   const bool digits_only =
       ((non_digits(low_text) & masks.low) | (non_digits(high_text) & masks.high)) == 0;
   // Bytes before the digits are masked to 0: leading zeros.
-  const std::uint64_t high_digits = (high_text ^ ('0' * kEachByte)) & masks.high;
   const std::uint64_t magnitude =
-      ((high_digits >> 48 & 0xFF) * 10 + (high_digits >> 56)) * 100'000'000 +
+      std::uint64_t{eight_digit_value((high_text ^ ('0' * kEachByte)) & masks.high)} * 100'000'000 +
       eight_digit_value((low_text ^ ('0' * kEachByte)) & masks.low);
   // Combined with & rather than &&, which could become a branch for each test.
-  const bool plain = digits_only & (count - 1 < 10) &
-                     ((p[negative] != '0') | ((count == 1) & !negative)) &
-                     (magnitude <= std::uint64_t{INT32_MAX} + negative);
+  const bool valid =
+      digits_only & (count - 1 < 16) & (magnitude <= std::uint64_t{INT32_MAX} + negative);
+  const bool plain = (*p != '+') & ((p[sign] != '0') | ((count == 1) & !negative));
   // The sign applied without a branch: negating is flipping every bit and adding one.
-  const std::int64_t sign = -static_cast<std::int64_t>(negative);
-  value = static_cast<std::int32_t>((static_cast<std::int64_t>(magnitude) ^ sign) - sign);
-  return plain;
+  const std::int64_t flip = -static_cast<std::int64_t>(negative);
+  value = static_cast<std::int32_t>((static_cast<std::int64_t>(magnitude) ^ flip) - flip);
+  return valid ? (plain ? kPlain : kRespelled) : kUnread;
 }
 
 }  // namespace vrel::swar

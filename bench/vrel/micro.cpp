@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "arrange.hpp"
+#include "group.hpp"
 #include "lines.hpp"
 #include "swar.hpp"
 #include "workload.hpp"
@@ -91,7 +92,7 @@ void BM_SpaceBits(benchmark::State& state) {
 BENCHMARK(BM_SpaceBits);
 
 // Parsing tokens whose bounds are known.
-void BM_ParsePlainInt(benchmark::State& state) {
+void BM_ReadToken(benchmark::State& state) {
   const std::string& text = input();
   std::vector<std::pair<std::size_t, std::size_t>> tokens;  // start and length
   for (std::size_t at = text.find('\n') + 1; at < text.size();) {
@@ -105,14 +106,15 @@ void BM_ParsePlainInt(benchmark::State& state) {
     std::int32_t sum = 0;
     for (const auto& [start, length] : tokens) {
       std::int32_t value;
-      if (vrel::swar::parse_plain_int(padded.data() + padding.size() + start, length, value))
+      if (vrel::swar::read_token(padded.data() + padding.size() + start, length, value) ==
+          vrel::swar::kPlain)
         sum ^= value;
     }
     benchmark::DoNotOptimize(sum);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * tokens.size()));
 }
-BENCHMARK(BM_ParsePlainInt);
+BENCHMARK(BM_ReadToken);
 
 // Writing lines of groups already read, each value copied from its text.
 void BM_WriteLine(benchmark::State& state) {

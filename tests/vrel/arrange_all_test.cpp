@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "arrange.hpp"
+#include "group.hpp"
 #include "kernels.hpp"
 #include "line_end.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "arrange.hpp"
+#include "group.hpp"
 #include "kernels.hpp"
 #include "lines.hpp"
 #include "plain.hpp"
@@ -51,23 +51,34 @@ TEST(Arrange, SmallerReversedThenPivotThenRestInOrder) {
 }
 
 // Tokens of every kind: plain ones of every length and sign, the limits and just past them,
-// leading zeros, signs and bytes where digits should be, and random digit strings.
+// '+' signs, leading zeros, "-0" and "+0", tokens of 15, 16 and 17 bytes (the width of a
+// kernel's lane and one byte either side) and longer, signs and bytes where digits should be,
+// and random ones of all these forms.
 std::vector<std::string> test_tokens() {
   std::vector<std::string> tokens = {"0",
                                      "7",
                                      "-7",
                                      "10",
                                      "-0",
+                                     "+0",
                                      "00",
+                                     "000",
+                                     "-000",
                                      "+1",
+                                     "+",
                                      "01",
                                      "-01",
+                                     "+01",
                                      "12345678",
                                      "123456789",
                                      "1234567890",
                                      "2147483647",
+                                     "+2147483647",
+                                     "02147483647",
                                      "2147483648",
+                                     "+2147483648",
                                      "-2147483648",
+                                     "-02147483648",
                                      "-2147483649",
                                      "9999999999",
                                      "-9999999999",
@@ -76,23 +87,46 @@ std::vector<std::string> test_tokens() {
                                      "99999999",
                                      "-99999999",
                                      "4294967296",
+                                     "4294967297",
                                      "1000000000",
                                      "-",
                                      "x",
                                      "1x",
+                                     "+x",
                                      "12345678x",
                                      "123456789-",
                                      "1-2",
+                                     "1+2",
                                      "--1",
+                                     "+-1",
+                                     "-+1",
                                      "-1-",
                                      "12345678901x",
-                                     "1234567890123456",
-                                     "12345678901234567",
+                                     "000000000000042",    // 15 bytes
+                                     "-00000000000042",    // 15
+                                     "+00002147483647",    // 15
+                                     "0000000000000042",   // 16
+                                     "-000000000000042",   // 16
+                                     "+000002147483648",   // 16, out of range
+                                     "-000002147483648",   // 16
+                                     "0000002147483648",   // 16, out of range
+                                     "1234567890123456",   // 16, out of range
+                                     "00000000000000042",  // 17
+                                     "-0000000000000042",  // 17
+                                     "+0000000000000042",  // 17
+                                     "-0000002147483648",  // 17
+                                     "+0000002147483648",  // 17, out of range
+                                     "12345678901234567",  // 17, out of range
+                                     "0000000000000000x",  // 17
                                      "",
-                                     "00000000000000000001"};
+                                     "00000000000000000001",
+                                     "-00000000000000000000000000000000002147483648",
+                                     "+00000000000000000000000000000000002147483648"};
   std::mt19937 random(7);
   for (int i = 0; i < 20000; ++i) {
-    std::string token = random() % 4 == 0 ? "-" : "";
+    static const char* const kSigns[] = {"", "", "-", "+"};
+    std::string token = kSigns[random() % 4];
+    token.append(random() % 3 == 0 ? random() % 12 : 0, '0');
     const int digits = 1 + static_cast<int>(random() % 12);
     for (int d = 0; d < digits; ++d)
       token += static_cast<char>('0' + random() % 10);
@@ -101,77 +135,96 @@ std::vector<std::string> test_tokens() {
   return tokens;
 }
 
-// Whether the reference scanner reads `token` whole as a 32-bit integer that prints back as
-// written: what the fast path may take.
-bool plain_by_reference(const std::string& token, std::int32_t& value) {
+// What the reference scanner makes of a token alone: an integer read whole, in the 32-bit
+// range, or not; and whether it prints back as written (plain).
+struct Reading {
+  bool valid;
+  bool plain;
+  std::int32_t value;
+};
+
+Reading read_by_reference(const std::string& token) {
   // A small block: these texts are short, and a megabyte for each is slow to get where
   // allocation is slow (under wine).
   MemorySource source(token);
   Reader in(source, 64);
   const Scanned reference = scan_int(in);
-  const bool plain = reference.is_integer && in.peek() == -1 && reference.value >= INT32_MIN &&
-                     reference.value <= INT32_MAX && std::to_string(reference.value) == token;
-  value = static_cast<std::int32_t>(plain ? reference.value : 0);
-  return plain;
+  const bool valid = reference.is_integer && in.peek() == -1 && reference.value >= INT32_MIN &&
+                     reference.value <= INT32_MAX;
+  const auto value = static_cast<std::int32_t>(valid ? reference.value : 0);
+  return {valid, valid && std::to_string(value) == token, value};
 }
 
-// The fast parser must take only tokens that the reference scanner reads whole and that print
-// back as written; on those it must agree on the value.
-TEST(ParsePlainInt, AgreesWithTheReferenceScanner) {
+// The fast parser must take only tokens that the reference scanner reads whole, and every one
+// of up to 16 digits; on those it must agree on the value, and call plain those that print
+// back as written.
+TEST(ReadToken, AgreesWithTheReferenceScanner) {
   for (const std::string& token : test_tokens()) {
+    if (token.empty()) continue;
     SCOPED_TRACE("token [" + token + "]");
     // The fast parser reads around the token; give it the padding a block has.
     const std::string padding(Reader::kPadding, '\0');
     std::string padded = padding;
     padded.append(token).append(padding);
     std::int32_t value = 0;
-    const bool taken = swar::parse_plain_int(padded.data() + padding.size(), token.size(), value);
-    std::int32_t expected = 0;
-    ASSERT_EQ(taken, plain_by_reference(token, expected));
-    if (taken) {
-      EXPECT_EQ(value, expected);
+    const swar::TokenKind kind =
+        swar::read_token(padded.data() + padding.size(), token.size(), value);
+    const Reading reference = read_by_reference(token);
+    const std::size_t digits = token.size() - (token[0] == '-' || token[0] == '+');
+    ASSERT_EQ(kind != swar::kUnread, reference.valid && digits <= 16);
+    if (kind != swar::kUnread) {
+      EXPECT_EQ(value, reference.value);
+      EXPECT_EQ(kind == swar::kPlain, reference.plain);
     }
   }
 }
 
-using PlainGroups = OnEachKernel;
-INSTANTIATE_TEST_SUITE_P(Kernels, PlainGroups, testing::ValuesIn(kernels_here()), kernel_test_name);
+using FastGroups = OnEachKernel;
+INSTANTIATE_TEST_SUITE_P(Kernels, FastGroups, testing::ValuesIn(kernels_here()), kernel_test_name);
 
-// A kernel takes a group only when its nine tokens are plain, and then writes its line as the
-// reference scanner reads them. Each token is tried at every place in a group, so in every
-// lane of the kernel's registers.
-TEST_P(PlainGroups, TakesOnlyGroupsOfPlainTokens) {
+// A kernel takes a group when each of its nine tokens is an integer that the reference scanner
+// reads whole, of any length, and then writes its line as the reference scanner reads them.
+// Each token is tried at every place in a group, so in every lane of the kernel's registers,
+// beside neighbours that are plain or not.
+TEST_P(FastGroups, TakesEveryGroupOfValidTokens) {
   const std::vector<std::string> tokens = test_tokens();
+  const std::size_t fixed = tokens.size() - 20000;
   for (std::size_t t = 0; t < tokens.size(); ++t) {
     const std::string& token = tokens[t];
     if (token.empty()) continue;
-    std::int32_t value = 0;
-    const bool plain = plain_by_reference(token, value);
+    const Reading reading = read_by_reference(token);
     // Every place for the fixed tokens, one place in turn for the random ones.
-    for (std::size_t place = t < 40 ? 0 : t % kGroupSize; place < kGroupSize;
-         place += t < 40 ? 1 : kGroupSize) {
-      SCOPED_TRACE("token [" + token + "] at " + std::to_string(place));
-      Group group = {-5, 3, -1234567, 42, 0, 999999999, -8, 7, 100};
-      group[place] = value;
-      std::string text;
-      for (std::size_t i = 0; i < kGroupSize; ++i)
-        text += (i == place ? token : std::to_string(group[i])) + (i % 2 ? "\n" : " \t");
-      // The padding that a block has before and after, with no white space after.
-      const std::string padding(Reader::kPadding, '\0');
-      std::string padded = padding;
-      padded.append(text).append(padding);
+    for (std::size_t place = t < fixed ? 0 : t % kGroupSize; place < kGroupSize;
+         place += t < fixed ? 1 : kGroupSize) {
+      for (const bool plain_neighbours : {true, false}) {
+        SCOPED_TRACE("token [" + token + "] at " + std::to_string(place) +
+                     (plain_neighbours ? "" : " among signed ones"));
+        Group group = {-5, 3, -1234567, 42, 0, 999999999, -8, 7, 100};
+        group[place] = reading.value;
+        std::string text;
+        for (std::size_t i = 0; i < kGroupSize; ++i) {
+          const std::string neighbour = std::string(plain_neighbours || group[i] < 0 ? "" : "+")
+                                            .append(std::to_string(group[i]));
+          text += (i == place ? token : neighbour) + (i % 2 ? "\n" : " \t");
+        }
+        // The padding that a block has before and after, with no white space after.
+        const std::string padding(Reader::kPadding, '\0');
+        std::string padded = padding;
+        padded.append(text).append(padding);
 
-      StringSink sink;
-      LineWriter out(sink, 4096);
-      const PlainRun run =
-          arrange_plain_groups(padded.data() + padding.size(), text.size(), 1, out, GetParam());
-      out.flush();
-      ASSERT_EQ(run.groups, plain ? 1 : 0);
-      if (plain) {
-        std::string line;
-        for (const auto i : arrange(group))
-          line += std::to_string(group[i]) + ' ';
-        EXPECT_EQ(sink.text, line.append(kLineEnd));
+        StringSink sink;
+        LineWriter out(sink, 4096);
+        const FastRun run =
+            arrange_groups(padded.data() + padding.size(), text.size(), 1, out, GetParam());
+        out.flush();
+        ASSERT_EQ(run.groups, reading.valid ? 1 : 0);
+        if (reading.valid) {
+          std::string line;
+          for (const auto i : arrange(group))
+            line += std::to_string(group[i]) + ' ';
+          EXPECT_EQ(sink.text, line.append(kLineEnd));
+          EXPECT_EQ(run.end, text.find_last_not_of(" \t\n") + 1);
+        }
       }
     }
   }
@@ -179,7 +232,7 @@ TEST_P(PlainGroups, TakesOnlyGroupsOfPlainTokens) {
 
 // Token counts and starts over bytes of every kind, white space most of all, at every offset
 // from a window's start.
-TEST_P(PlainGroups, CountsAndFindsTokens) {
+TEST_P(FastGroups, CountsAndFindsTokens) {
   std::mt19937 random(5);
   for (int i = 0; i < 2000; ++i) {
     std::string text(static_cast<std::size_t>(random() % 300), '\0');

@@ -144,9 +144,26 @@ class Generator {
  private:
   int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
 
+  // A value as other programs write it: now and then with a '+', a '-' on 0, or leading
+  // zeros, a few or enough to make the token 15, 16 or 17 bytes long, about the width of the
+  // fast path's lanes.
   std::string spell(long long v) {
-    std::string sign = v < 0 ? "-" : (pick(6) == 0 ? "+" : "");
-    return sign + std::string(pick(8) == 0 ? pick(25) : 0, '0') + std::to_string(v < 0 ? -v : v);
+    static const char* const kSignsOfZero[] = {"", "", "-", "+"};
+    const std::string sign = v < 0 ? "-" : v == 0 ? kSignsOfZero[pick(4)] : pick(6) == 0 ? "+" : "";
+    const std::string digits = std::to_string(v < 0 ? -v : v);
+    std::size_t zeros = 0;
+    switch (pick(8)) {
+      case 0:
+        zeros = static_cast<std::size_t>(pick(25));
+        break;
+      case 1:
+        zeros = std::max<std::size_t>(15 + pick(3), sign.size() + digits.size()) - sign.size() -
+                digits.size();
+        break;
+      default:
+        break;
+    }
+    return sign + std::string(zeros, '0') + digits;
   }
 
   std::string value() {
@@ -236,13 +253,28 @@ TEST_P(FastPath, MatchesTheReferenceScannerAcrossBlockAndChunkBoundaries) {
   }
 }
 
-// Inputs of many blocks and chunks, with now and then a token that is valid but not plain, a
-// run of white space longer than the fast path's window, or a fault: the fast path must hand
-// each over to the reference scanner and take up again after it.
+// Inputs of many blocks and chunks, plain or with every value >= 0 signed or zero-padded, with
+// now and then a token that is valid but not plain, a run of white space longer than the fast
+// path's window, or a fault: the fast path must read each as the reference scanner does, hand
+// each fault over to it, and take up again after tokens not parted by white space.
 TEST_P(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
   std::mt19937 random(99);
   const auto pick = [&](unsigned n) { return random() % n; };
-  const char* const kOdd[] = {"+5", "007", "-0", "-00000000000000000000000000000042", "6-7"};
+  // A value plain, as "%+d" writes it, or as "%06d" does.
+  const auto written = [](int value, int layout) {
+    char text[16];
+    const char* const kFormats[] = {"%d", "%+d", "%06d"};
+    std::snprintf(text, sizeof text, kFormats[layout], value);
+    return std::string(text);
+  };
+  const char* const kOdd[] = {"+5",
+                              "007",
+                              "-0",
+                              "+0",
+                              "-000000000000042",   // 16 bytes
+                              "+0000000000000042",  // 17
+                              "-00000000000000000000000000000042",
+                              "6-7"};
   for (int i = 0; i < 12; ++i) {
     const int groups = 3000 + static_cast<int>(pick(3000));
     std::string input = std::to_string(groups + static_cast<int>(pick(3))) + "\n";
@@ -253,7 +285,7 @@ TEST_P(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
       else if (kind < 4)
         input.append(pick(150), ' ').append(std::to_string(static_cast<std::int32_t>(random())));
       else
-        input += std::to_string(static_cast<int>(pick(2001)) - 1000);
+        input += written(static_cast<int>(pick(2001)) - 1000, i % 3);
       input += v % 9 == 8 ? (pick(2) ? "\n" : "\r\n") : " ";
     }
     if (i % 4 == 3) input.insert(input.size() - pick(input.size() / 10), 1, 'x');
@@ -275,6 +307,76 @@ TEST_P(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
       EXPECT_EQ(fast.fault, reference.fault);
     }
   }
+}
+
+// Each form of token that is valid but not plain, or that a kernel's lanes can't hold, at every
+// offset from the start of a window of the fast path, of a block and of a chunk: a run of
+// white space before the groups grows a byte at a time.
+TEST_P(FastPath, ReadsEveryTokenFormAtEveryBoundary) {
+  const char* const kForms[] = {"+5",
+                                "-0",
+                                "+0",
+                                "000",
+                                "-007",
+                                "+2147483647",
+                                "-02147483648",
+                                "000000000000042",    // 15 bytes
+                                "-00000000000042",    // 15
+                                "0000000000000042",   // 16
+                                "+000000000000042",   // 16
+                                "-000002147483648",   // 16
+                                "00000000000000042",  // 17
+                                "-0000000000000042",  // 17
+                                "+0000002147483647",  // 17
+                                "+0000002147483648",  // 17, out of range
+                                "1234567890123456",   // 16, out of range
+                                "-000000000000000000000000000000000042"};
+  for (const char* const form : kForms) {
+    for (std::size_t shift = 0; shift < 80; ++shift) {
+      const std::string group = std::string("1 2 3 ") + form + " 5 6 7 8 9\n";
+      std::string input = "3\n";
+      input.append(shift, ' ').append(group).append(form).append(" 8 7 6 ").append(form);
+      input.append(" 4 3 2 1\r\n").append(group);
+      const Expected reference = run(input, Reader::kDefaultBlock, Scanner::reference);
+      SCOPED_TRACE(std::string("form ") + form + ", shift " + std::to_string(shift));
+      for (const std::size_t size : {std::size_t{32}, std::size_t{64}, std::size_t{71}}) {
+        EXPECT_EQ(run(input, size, Scanner::fast, kDefaultChunk, MemorySource::Access::in_order,
+                      GetParam()),
+                  reference);
+        EXPECT_EQ(run(input, Reader::kDefaultBlock, Scanner::fast, size,
+                      MemorySource::Access::anywhere, GetParam()),
+                  reference);
+      }
+    }
+  }
+}
+
+// No valid input makes the threads stop, in whatever layout its values are written, as long
+// as its tokens are parted by white space and its groups fit a chunk's margin.
+TEST_P(FastPath, ThreadsTakeEveryValidGroup) {
+  std::mt19937 random(16);
+  const auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
+  const int groups = 20000;
+  std::string input = std::to_string(groups) + "\n";
+  for (int v = 0; v < groups * 9; ++v) {
+    const int value = pick(3) == 0 ? static_cast<std::int32_t>(random()) : pick(2001) - 1000;
+    const std::string digits = std::to_string(value < 0 ? -static_cast<long long>(value) : value);
+    const std::string sign = value < 0                    ? "-"
+                             : value == 0 && pick(2) == 0 ? "-"
+                             : pick(3) == 0               ? "+"
+                                                          : "";
+    // Leading zeros of every count to 24, so tokens of every length to 35 bytes.
+    const int zeros = pick(3) == 0 ? pick(25) : 0;
+    input.append(sign).append(static_cast<std::size_t>(zeros), '0').append(digits);
+    input += v % 9 == 8 ? '\n' : ' ';
+  }
+  MemorySource source(input);
+  StringSink sink;
+  const std::size_t chunk = 65536;
+  const Checkpoint after_count{std::to_string(groups).size(), {}};
+  const ParallelRun run = arrange_in_parallel(source, sink, after_count, groups, chunk, GetParam());
+  EXPECT_EQ(run.groups, groups);
+  EXPECT_TRUE(sink.text == ::vrel::run(input, 1000, Scanner::reference).output);
 }
 
 }  // namespace

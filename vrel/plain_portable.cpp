@@ -1,0 +1,42 @@
+// The portable kernel, which every processor runs: white space found with SSE2 on x86-64 and
+// with words elsewhere, a token at a time read from two words (swar.hpp).
+#include "plain_pass.hpp"
+
+namespace vrel::plain {
+
+namespace {
+
+struct Portable {
+  static std::uint64_t space_bits(const char* p) { return swar::space_bits(p); }
+
+  static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
+    return add_bounds_by_word(out, changes, window);
+  }
+
+  // Tells the forms apart in any case, at no cost.
+  template <bool kAnyForm>
+  static unsigned read_group(const char* base, const Bound* bounds, Group& values) {
+    unsigned kinds = swar::kPlain;
+    for (std::size_t i = 0; i < kGroupSize; ++i)
+      kinds |= swar::read_token(base + bounds[2 * i], bounds[2 * i + 1] - bounds[2 * i], values[i]);
+    return kinds;
+  }
+};
+
+}  // namespace
+
+static FastRun arrange_portable(const char* text, std::size_t size, std::int64_t limit,
+                                LineWriter& out) {
+  return arrange_groups<Portable>(text, size, limit, out);
+}
+static std::uint64_t count_portable(const char* text, std::size_t size, bool in_token) {
+  return count_tokens<Portable>(text, size, in_token);
+}
+static const char* nth_portable(const char* text, std::size_t size, bool in_token,
+                                std::uint64_t n) {
+  return nth_token<Portable>(text, size, in_token, n);
+}
+
+const Pass kPortable = {arrange_portable, count_portable, nth_portable};
+
+}  // namespace vrel::plain
