@@ -63,17 +63,26 @@ struct Avx512 {
         _mm512_inserti32x4(_mm512_inserti32x4(_mm512_castsi128_si512(a), b, 1), c, 2), d, 3);
   }
 
-  // Reads the tokens numbered `a` to `d` of the group into lanes; returns their values in
-  // order, and adds to the masks `unread` and `respelled` what it found in them (see
-  // LaneTokens), or, unless kAnyForm, to `unread` alone.
+  // The marks of the bytes of the group's first eight tokens in their lanes, 16 bits a token:
+  // its last `length` bits, all 16 for 16 and more. Lengths are worked out eight at a time
+  // from the bounds, saturated so that none wraps.
+  [[KERNEL_TARGET]] static __m128i first_eight_marks(const Bound* bounds) {
+    const __m512i pairs = _mm512_loadu_si512(bounds);
+    const __m512i lengths = _mm512_maskz_sub_epi32(0x5555, _mm512_srli_epi64(pairs, 32), pairs);
+    return _mm_sllv_epi16(_mm_set1_epi16(-1),
+                          _mm_subs_epu16(_mm_set1_epi16(16), _mm512_cvtusepi64_epi16(lengths)));
+  }
+
+  // Reads the tokens numbered `a` to `d` of the group into lanes, where `token` marks their
+  // bytes; returns their values in order, and adds to the masks `unread` and `respelled` what
+  // it found in them (see LaneTokens), or, unless kAnyForm, to `unread` alone.
   template <bool kAnyForm>
   [[KERNEL_TARGET]] static __m128i read_four(const char* base, const Bound* bounds, std::size_t a,
                                              std::size_t b, std::size_t c, std::size_t d,
-                                             std::uint64_t& unread, std::uint64_t& respelled) {
+                                             std::uint64_t token, std::uint64_t& unread,
+                                             std::uint64_t& respelled) {
     const __m512i text = four(ending(base, bounds, a), ending(base, bounds, b),
                               ending(base, bounds, c), ending(base, bounds, d));
-    const __mmask64 token = _mm512_movepi8_mask(
-        four(marks(bounds, a), marks(bounds, b), marks(bounds, c), marks(bounds, d)));
 
     const __m512i digits = _mm512_sub_epi8(text, _mm512_set1_epi8('0'));
     const LaneTokens<std::uint64_t> lanes = read_lanes<std::uint64_t>(
@@ -119,9 +128,21 @@ struct Avx512 {
     std::uint64_t unread = 0;
     std::uint64_t respelled = 0;
     auto* const fours = reinterpret_cast<__m128i*>(values.data());
-    _mm_storeu_si128(fours, read_four<kAnyForm>(base, bounds, 0, 1, 2, 3, unread, respelled));
-    _mm_storeu_si128(fours + 1, read_four<kAnyForm>(base, bounds, 4, 5, 6, 7, unread, respelled));
-    values[8] = _mm_cvtsi128_si32(read_four<kAnyForm>(base, bounds, 8, 8, 8, 8, unread, respelled));
+    const __m128i marks = first_eight_marks(bounds);
+    // The last token in all four lanes.
+    const std::uint64_t last_marks =
+        (std::uint64_t{0xFFFF} << (16 - std::min<Bound>(bounds[17] - bounds[16], 16)) & 0xFFFF) *
+        each_lane<std::uint64_t>(1);
+    _mm_storeu_si128(
+        fours, read_four<kAnyForm>(base, bounds, 0, 1, 2, 3,
+                                   static_cast<std::uint64_t>(_mm_cvtsi128_si64(marks)), unread,
+                                   respelled));
+    _mm_storeu_si128(fours + 1,
+                     read_four<kAnyForm>(base, bounds, 4, 5, 6, 7,
+                                         static_cast<std::uint64_t>(_mm_extract_epi64(marks, 1)),
+                                         unread, respelled));
+    values[8] = _mm_cvtsi128_si32(
+        read_four<kAnyForm>(base, bounds, 8, 8, 8, 8, last_marks, unread, respelled));
     return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u);
   }
 };
