@@ -36,8 +36,14 @@ struct Avx512 {
                                   _mm512_set1_epi8('\r' - '\t'));
   }
 
+  // Writes `base` plus each of 16 bytes.
+  [[KERNEL_TARGET]] static void widen(Bound* out, __m512i base, __m128i sixteen) {
+    _mm512_storeu_si512(out, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(sixteen)));
+  }
+
   // The offsets of the set bits gathered into the low bytes of a register by one compress,
-  // then widened 16 at a time.
+  // then widened 16 at a time. The first 32 are always written: a window often has 16 or so,
+  // so a branch on whether there are more than 16 would often be mispredicted.
   [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
     static constexpr auto kOffsets = [] {
       std::array<std::uint8_t, 64> offsets{};
@@ -46,14 +52,15 @@ struct Avx512 {
       return offsets;
     }();
     Bound* const end = out + swar::count_bits(changes);
-    __m512i offsets = _mm512_maskz_compress_epi8(changes, _mm512_loadu_si512(kOffsets.data()));
+    const __m512i offsets =
+        _mm512_maskz_compress_epi8(changes, _mm512_loadu_si512(kOffsets.data()));
     const __m512i base = _mm512_set1_epi32(static_cast<int>(window));
-    do {
-      _mm512_storeu_si512(
-          out, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(_mm512_castsi512_si128(offsets))));
-      offsets = _mm512_alignr_epi32(_mm512_setzero_si512(), offsets, 4);
-      out += 16;
-    } while (out < end);
+    widen(out, base, _mm512_castsi512_si128(offsets));
+    widen(out + 16, base, _mm512_extracti32x4_epi32(offsets, 1));
+    if (end > out + 32) [[unlikely]] {
+      widen(out + 32, base, _mm512_extracti32x4_epi32(offsets, 2));
+      widen(out + 48, base, _mm512_extracti32x4_epi32(offsets, 3));
+    }
     return end;
   }
 

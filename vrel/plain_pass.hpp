@@ -6,7 +6,7 @@
 //     bit i set when p[i], of the 64 bytes at p, is white space;
 //   Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window);
 //     writes `window` plus the offset of each set bit of `changes` from `out` on, and returns
-//     the end of what it wrote; it may write up to 16 more;
+//     the end of what it wrote; it may write up to 32 more;
 //   template <bool kAnyForm>
 //   unsigned read_group(const char* base, const Bound* bounds, Group& values);
 //     reads the values of the nine tokens whose starts and ends, from `base`, are `bounds`,
@@ -43,9 +43,9 @@ inline constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
 // pause to read groups, few enough that a pass that stops at its first group (one it can't
 // take) wastes little.
 inline constexpr std::size_t kWindowsPerRound = 8;
-// Bounds left over from a round, those of a round, and the 16 that add_bounds may write past
+// Bounds left over from a round, those of a round, and the 32 that add_bounds may write past
 // the last.
-inline constexpr std::size_t kBoundsCapacity = kBoundsPerGroup + kWindowsPerRound * 64 + 16;
+inline constexpr std::size_t kBoundsCapacity = kBoundsPerGroup + kWindowsPerRound * 64 + 32;
 // A pass looks no further than offsets can say.
 inline constexpr std::size_t kLongestPass = std::size_t{1} << 31;
 
