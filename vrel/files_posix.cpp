@@ -8,9 +8,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <bit>
 #include <cerrno>
 #include <cstddef>
+#include <string>
 
 namespace vrel {
 
@@ -25,11 +27,45 @@ std::size_t call_size(std::span<const char> bytes) {
   return std::min(bytes.size(), kLargestCall);
 }
 
-// A character device may be both files; anything else is told by device and inode.
+// A character device may be both files; a block device is told by the device it names, as
+// two nodes may name one; anything else by device and inode.
 std::optional<File::Identity> identity_in(const struct stat& status) {
   if (S_ISCHR(status.st_mode)) return std::nullopt;
+  if (S_ISBLK(status.st_mode)) return File::Identity{static_cast<std::uint64_t>(status.st_rdev), 0, true};
   return File::Identity{static_cast<std::uint64_t>(status.st_dev),
                         static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Where `path` leads once every link on the way is followed, whether or not anything is there:
+// the directory it is in, by its identity, and its name in that directory.
+struct Place {
+  File::Identity directory;
+  std::string name;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+std::optional<Place> place_of(std::string path) {
+  // As many links as the kernel follows; past that, nothing can be made there anyway.
+  for (int links = 0; links < 40; ++links) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    // A relative target starts from the link's own directory.
+    const auto slash = path.rfind('/');
+    path = target.front() == '/' || slash == std::string::npos
+               ? target
+               : path.substr(0, slash + 1) + target;
+  }
+  const auto slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  struct stat status;
+  if (name.empty() || stat(directory.c_str(), &status) != 0) return std::nullopt;
+  return Place{{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
+               std::move(name)};
 }
 
 // The emptying thread's stack, which needs little, taken with the program rather than when
@@ -72,10 +108,15 @@ File::File(const char* name, bool for_writing) : name_(name) {
   size_ = static_cast<std::uint64_t>(status.st_size);
 }
 
-std::optional<File::Identity> File::identity_of(const char* name) {
+File::Found File::look_up(const char* name) {
   struct stat status;
-  if (stat(name, &status) != 0) return std::nullopt;
-  return identity_in(status);
+  if (stat(name, &status) != 0) return {errno, std::nullopt, false};
+  return {0, identity_in(status), S_ISFIFO(status.st_mode)};
+}
+
+bool File::lead_to_one_place(const char* name, const char* other) {
+  const auto place = place_of(name);
+  return place && place == place_of(other);
 }
 
 int File::close_descriptor() {
