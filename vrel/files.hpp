@@ -31,7 +31,7 @@ class File {
 
   // What looking up a name finds, following links.
   struct Found {
-    int error = 0;  // the system's error number; 0 where a file is there
+    int error = 0;                     // the system's error number; 0 where a file is there
     std::optional<Identity> identity;  // where it counts: not of a character device
     bool pipe = false;                 // a named pipe
     // Nothing is there, nor can be: not a failure to look, which says nothing either way.

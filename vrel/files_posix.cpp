@@ -8,9 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
 #include <string>
 
@@ -27,13 +27,17 @@ std::size_t call_size(std::span<const char> bytes) {
   return std::min(bytes.size(), kLargestCall);
 }
 
+File::Identity by_inode(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
 // A character device may be both files; a block device is told by the device it names, as
 // two nodes may name one; anything else by device and inode.
 std::optional<File::Identity> identity_in(const struct stat& status) {
   if (S_ISCHR(status.st_mode)) return std::nullopt;
-  if (S_ISBLK(status.st_mode)) return File::Identity{static_cast<std::uint64_t>(status.st_rdev), 0, true};
-  return File::Identity{static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
+  if (S_ISBLK(status.st_mode))
+    return File::Identity{static_cast<std::uint64_t>(status.st_rdev), 0, true};
+  return by_inode(status);
 }
 
 // Where `path` leads once every link on the way is followed, whether or not anything is there:
@@ -43,6 +47,12 @@ struct Place {
   std::string name;
   friend bool operator==(const Place&, const Place&) = default;
 };
+
+// Where the last name in `path` starts: after its last slash, or at 0 where it has none
+// (npos + 1 is 0).
+std::size_t name_start(const std::string& path) {
+  return path.rfind('/') + 1;
+}
 
 std::optional<Place> place_of(std::string path) {
   // As many links as the kernel follows; past that, nothing can be made there anyway.
@@ -54,18 +64,13 @@ std::optional<Place> place_of(std::string path) {
     if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return std::nullopt;
     target.resize(static_cast<std::size_t>(length));
     // A relative target starts from the link's own directory.
-    const auto slash = path.rfind('/');
-    path = target.front() == '/' || slash == std::string::npos
-               ? target
-               : path.substr(0, slash + 1) + target;
+    path = target.front() == '/' ? target : path.substr(0, name_start(path)) + target;
   }
-  const auto slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t start = name_start(path);
+  const std::string directory = start == 0 ? "." : path.substr(0, start);
   struct stat status;
-  if (name.empty() || stat(directory.c_str(), &status) != 0) return std::nullopt;
-  return Place{{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)},
-               std::move(name)};
+  if (start == path.size() || stat(directory.c_str(), &status) != 0) return std::nullopt;
+  return Place{by_inode(status), path.substr(start)};
 }
 
 // The emptying thread's stack, which needs little, taken with the program rather than when

@@ -241,7 +241,7 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
   EXPECT_THROW(arrange_all(source, full_sink), SystemError);
 
   // A fault found before the lines ahead of it fail to be written is told with the failure.
-  MemorySource faulty("2 1 2 3 4 5 6 7 8 9 x");
+  MemorySource faulty("2 1 2 3 4 5 6 7 8 9 x", SIZE_MAX, MemorySource::Access::in_order);
   try {
     arrange_all(faulty, full_sink);
     ADD_FAILURE() << "no failure thrown";
