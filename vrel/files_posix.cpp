@@ -64,7 +64,8 @@ std::optional<Place> place_of(std::string path) {
     if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return std::nullopt;
     target.resize(static_cast<std::size_t>(length));
     // A relative target starts from the link's own directory.
-    path = target.front() == '/' ? target : path.substr(0, name_start(path)) + target;
+    path.erase(target.front() == '/' ? 0 : name_start(path));
+    path += target;
   }
   const std::size_t start = name_start(path);
   const std::string directory = start == 0 ? "." : path.substr(0, start);
