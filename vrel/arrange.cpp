@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <string_view>
+#include <utility>
 
 #include "group.hpp"
 #include "lines.hpp"
@@ -99,7 +100,12 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
       out.write(group);
     }
   }
-  out.flush();
+  try {
+    out.flush();
+  } catch (SystemError& error) {
+    if (fault) throw FaultThenWriteError{std::move(*fault), std::move(error)};
+    throw;
+  }
   return fault;
 }
 
