@@ -59,7 +59,10 @@ int compare_words() {
   while (!words.done()) {
     const std::span<char> space = words.space();
     const std::size_t n = start ? file.read_at(taken, space) : lexo::input::read(space);
-    if (n == 0) break;
+    if (n == 0) {
+      words.ended();
+      break;
+    }
     taken += words.arrived(n);
   }
   // The next reader of the same open file gets the rest; a pipe can't give back what was read.

@@ -51,6 +51,12 @@ std::size_t WordComparer::arrived(std::size_t size) {
   return used;
 }
 
+void WordComparer::ended() {
+  char last;
+  if (!holds_first() && taken_ > 0 && input_->read_at(taken_ - 1, {&last, 1}) == 0)
+    throw InputShrank();
+}
+
 void WordComparer::note_first(const char* read, const char* p, const char* end) {
   if (first_size_ == 0) first_start_ = taken_ + static_cast<std::size_t>(p - read);
   first_size_ += static_cast<std::size_t>(end - p);

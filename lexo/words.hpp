@@ -40,7 +40,7 @@ class Rereadable {
   ~Rereadable() = default;
 };
 
-// Thrown when the input, read again, no longer holds all of the first word.
+// Thrown when the input, read again, no longer holds all that was read of it.
 class InputShrank : public std::runtime_error {
  public:
   InputShrank() : std::runtime_error("the file shrank while it was read") {}
@@ -75,6 +75,10 @@ class WordComparer {
   // input's read_at() throws, and InputShrank when it brings less of the first word than it
   // held before.
   std::size_t arrived(std::size_t size);
+  // Takes the end of the input, before the second word has ended. Where the input is read
+  // again, checks that it still holds the last byte taken: one that no longer does has shrunk,
+  // and ended early. Throws as arrived() does.
+  void ended();
 
   // Whether the second word has ended.
   bool done() const { return words_ended_ == 2; }

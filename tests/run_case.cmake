@@ -43,6 +43,8 @@
 #   many-groups       @GROUPS@ in vrel.in becomes 100000 lines "5 1 9 3 7 2 8 4 6" (1.8 MB),
 #                     and @LINES@ in expected.out the lines they make
 #   file-size-limit   files the program writes may not grow at all (ulimit -f 0)
+#   long-words        each @WORD@ in stdin becomes a word of 1 MiB, made here so that
+#                     megabytes need not be kept in the repository
 #   then-cat          after the program, cat reads what is left of the same standard input
 #   stdout-full       standard output goes to /dev/full
 #   stdout-closed     standard output is closed
@@ -205,7 +207,13 @@ elseif("then-cat" IN_LIST SETUP)
 endif()
 
 set(redirects "")
-if(EXISTS "${CASE}/stdin")
+if("long-words" IN_LIST SETUP)
+  string(REPEAT "abcdefghijklmnop" 65536 word)
+  file(READ "${CASE}/stdin" input)
+  string(REPLACE "@WORD@" "${word}" input "${input}")
+  file(WRITE "${WORK}/stdin" "${input}")
+  list(APPEND redirects INPUT_FILE "${WORK}/stdin")
+elseif(EXISTS "${CASE}/stdin")
   list(APPEND redirects INPUT_FILE "${CASE}/stdin")
 endif()
 if("stdout-full" IN_LIST SETUP)

@@ -223,21 +223,33 @@ TEST(WordComparer, ComparesWordsAcrossBufferEdges) {
   }
 }
 
-// A file cut short while it is read: the first word read again must be whole, and a cut into
-// it is reported rather than answered; a cut after it changes nothing.
-TEST(WordComparer, ReportsAFirstWordCutShort) {
+// A file cut short while it is read: its reads end early, and it no longer holds all that was
+// read of it. That is reported rather than answered, whether the first word read again comes
+// short or the file ends before the second word does; a cut after all that was needed changes
+// nothing.
+TEST(WordComparer, ReportsAFileCutShort) {
   const std::string input = " first-word first-word rest";
-  for (std::size_t cut = 0; cut <= input.size(); ++cut) {
-    for (std::size_t read = 1; read <= 12; ++read) {
-      SCOPED_TRACE(testing::Message() << "cut at " << cut << ", reads of " << read);
-      InputAgain again(input.substr(0, cut));
-      if (cut < 11) {
-        EXPECT_THROW(feed(input, input.size(), Route::read_again, again, {1, 1, read}),
-                     InputShrank);
-      } else {
-        const Outcome outcome = feed(input, input.size(), Route::read_again, again, {1, 1, read});
-        EXPECT_EQ(outcome.order, 0);
-        EXPECT_EQ(outcome.consumed, 22u);
+  constexpr std::size_t kFirstEnd = 11, kSecondEnd = 22;
+  for (std::size_t read_to = 0; read_to <= input.size(); ++read_to) {
+    for (std::size_t cut = 0; cut <= read_to; ++cut) {
+      for (std::size_t read = 1; read <= 12; ++read) {
+        SCOPED_TRACE(testing::Message() << "read to " << read_to << " of a file cut at " << cut
+                                        << ", reads of " << read);
+        InputAgain again(input.substr(0, cut));
+        WordComparer words(again, {1, 1, read});
+        const auto run = [&] {
+          feed(words, std::string_view(input).substr(0, read_to));
+          if (!words.done()) words.ended();
+        };
+        const std::size_t needed = read_to > kSecondEnd ? kFirstEnd : read_to;
+        if (cut < needed) {
+          EXPECT_THROW(run(), InputShrank);
+        } else {
+          EXPECT_NO_THROW(run());
+          if (read_to > kSecondEnd) {
+            EXPECT_EQ(words.order(), 0);
+          }
+        }
       }
     }
   }
