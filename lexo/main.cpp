@@ -55,18 +55,17 @@ int compare_words() {
   const std::optional<std::uint64_t> start = lexo::input::file_offset();
   FileAgain file(start.value_or(0));
   lexo::WordComparer words = start ? lexo::WordComparer(file) : lexo::WordComparer();
-  std::uint64_t taken = 0;
   while (!words.done()) {
     const std::span<char> space = words.space();
-    const std::size_t n = start ? file.read_at(taken, space) : lexo::input::read(space);
+    const std::size_t n = start ? file.read_at(words.taken(), space) : lexo::input::read(space);
     if (n == 0) {
       words.ended();
       break;
     }
-    taken += words.arrived(n);
+    words.arrived(n);
   }
   // The next reader of the same open file gets the rest; a pipe can't give back what was read.
-  if (start) lexo::input::seek(*start + taken);
+  if (start) lexo::input::seek(*start + words.taken());
   if (words.count() < 2) {
     std::fprintf(stderr, "lexo: expected two words, found %s\n",
                  words.count() == 0 ? "none" : "one");

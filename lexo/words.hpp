@@ -80,6 +80,8 @@ class WordComparer {
   // and ended early. Throws as arrived() does.
   void ended();
 
+  // How many bytes of the input arrived() has used.
+  std::uint64_t taken() const { return taken_; }
   // Whether the second word has ended.
   bool done() const { return words_ended_ == 2; }
   // How many words have been seen so far, 0 to 2; a word that runs to the end of the input
@@ -118,7 +120,7 @@ class WordComparer {
 
   std::size_t words_ended_ = 0;    // 0 to 2
   bool in_word_ = false;           // the last read ended inside a word
-  std::uint64_t taken_ = 0;        // bytes of the input taken before the last read
+  std::uint64_t taken_ = 0;        // bytes of the input used
   std::uint64_t first_start_ = 0;  // where the first word starts in the input
   std::uint64_t first_size_ = 0;
   // The second word is compared with ahead_, the next bytes of the first word: a run of first_
