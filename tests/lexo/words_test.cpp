@@ -57,7 +57,7 @@ struct Outcome {
 };
 
 Outcome feed(const std::string& input, std::size_t piece, Route route, InputAgain& again,
-             BufferSizes sizes = {}) {
+             const BufferSizes& sizes = {}) {
   WordComparer words = route == Route::held ? WordComparer(sizes) : WordComparer(again, sizes);
   std::size_t consumed = 0;
   for (std::size_t at = 0; at < input.size() && !words.done(); at += piece)
@@ -65,7 +65,8 @@ Outcome feed(const std::string& input, std::size_t piece, Route route, InputAgai
   return {words.count(), words.count() == 2 ? words.order() : 0, consumed, words.done()};
 }
 
-Outcome feed(const std::string& input, std::size_t piece, Route route, BufferSizes sizes = {}) {
+Outcome feed(const std::string& input, std::size_t piece, Route route,
+             const BufferSizes& sizes = {}) {
   InputAgain again(input);
   return feed(input, piece, route, again, sizes);
 }
