@@ -49,7 +49,11 @@
 #   many-groups       @GROUPS@ in vrel.in becomes 100000 lines "5 1 9 3 7 2 8 4 6" (1.8 MB),
 #                     and @LINES@ in expected.out the lines they make
 #   file-size-limit   files the program writes may not grow at all (ulimit -f 0)
+#   long-words        each @WORD@ in stdin becomes a word of 1 MiB, made here so that
+#                     megabytes need not be kept in the repository
 #   then-cat          after the program, cat reads what is left of the same standard input
+#   stdin-far         standard input is a sparse file that holds stdin 4 GiB and 3 bytes in,
+#                     where the program starts (dd seeks there); then as then-cat
 #   stdout-full       standard output goes to /dev/full
 #   stdout-closed     standard output is closed
 #   stdin-closed      standard input is closed
@@ -238,10 +242,28 @@ elseif("then-cat" IN_LIST SETUP)
       status=$?
       cat
       exit $status]] sh ${command})
+elseif("stdin-far" IN_LIST SETUP)
+  set(command sh -c [[
+      dd bs=1 skip=4294967299 count=0 2>/dev/null || exit 99
+      "$@"
+      status=$?
+      cat
+      exit $status]] sh ${command})
 endif()
 
 set(redirects "")
-if(EXISTS "${CASE}/stdin")
+if("long-words" IN_LIST SETUP)
+  string(REPEAT "abcdefghijklmnop" 65536 word)
+  file(READ "${CASE}/stdin" input)
+  string(REPLACE "@WORD@" "${word}" input "${input}")
+  file(WRITE "${WORK}/stdin" "${input}")
+  list(APPEND redirects INPUT_FILE "${WORK}/stdin")
+elseif("stdin-far" IN_LIST SETUP)
+  execute_process(COMMAND truncate -s 4294967299 "${WORK}/stdin" COMMAND_ERROR_IS_FATAL ANY)
+  file(READ "${CASE}/stdin" input)
+  file(APPEND "${WORK}/stdin" "${input}")
+  list(APPEND redirects INPUT_FILE "${WORK}/stdin")
+elseif(EXISTS "${CASE}/stdin")
   list(APPEND redirects INPUT_FILE "${CASE}/stdin")
 endif()
 if("stdout-full" IN_LIST SETUP)
