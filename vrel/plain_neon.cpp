@@ -100,9 +100,9 @@ struct Neon {
   };
 
   // Reads token `kToken` of the group, whose length is byte `kLane` of `lengths` and whose
-  // bounds are offsets from 16 bytes after `before`, and adds
-  // to the running maxima `unread` and `respelled` what it found (above 9: a fault, or a
-  // token that is not plain), or, unless kAnyForm, to `unread` alone.
+  // bounds are offsets from 16 bytes after `before`, and adds to the running maxima `unread`
+  // and `respelled` what it found (above 9: a fault, or a token that is not plain), or, unless
+  // kAnyForm, to `unread` alone.
   template <bool kAnyForm, std::size_t kToken, int kLane>
   static Token read_token(const char* before, const Bound* bounds, uint8x16_t lengths,
                           uint8x16_t& unread, uint8x16_t& respelled) {
