@@ -50,6 +50,14 @@ bool has_avx512() {
 }
 #endif
 
+// Advanced SIMD is part of every 64-bit ARM processor: no probe.
+constexpr bool kHasNeon =
+#if defined(__aarch64__) || defined(_M_ARM64)
+    true;
+#else
+    false;
+#endif
+
 }  // namespace
 
 std::string_view kernel_name(Kernel kernel) {
@@ -58,6 +66,8 @@ std::string_view kernel_name(Kernel kernel) {
       return "avx2";
     case Kernel::avx512:
       return "avx512";
+    case Kernel::neon:
+      return "neon";
     case Kernel::portable:
       break;
   }
@@ -72,6 +82,8 @@ bool runs_here(Kernel kernel) {
       return avx2;
     case Kernel::avx512:
       return avx512;
+    case Kernel::neon:
+      return kHasNeon;
     case Kernel::portable:
       break;
   }
@@ -88,6 +100,7 @@ std::vector<Kernel> kernels_here() {
 Kernel best_kernel() {
   static const Kernel best = runs_here(Kernel::avx512) ? Kernel::avx512
                              : runs_here(Kernel::avx2) ? Kernel::avx2
+                             : runs_here(Kernel::neon) ? Kernel::neon
                                                        : Kernel::portable;
   return best;
 }

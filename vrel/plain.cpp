@@ -9,6 +9,8 @@ const plain::Pass& pass_of(Kernel kernel) {
 #if defined(__x86_64__) || defined(_M_X64)
   if (kernel == Kernel::avx512) return plain::kAvx512;
   if (kernel == Kernel::avx2) return plain::kAvx2;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+  if (kernel == Kernel::neon) return plain::kNeon;
 #else
   static_cast<void>(kernel);
 #endif

@@ -14,6 +14,7 @@
 #include "plain.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
+#include "token_forms.hpp"
 
 namespace vrel {
 namespace {
@@ -50,78 +51,41 @@ TEST(Arrange, SmallerReversedThenPivotThenRestInOrder) {
     EXPECT_EQ(arranged(c.group), c.expected) << c.name;
 }
 
-// Tokens of every kind: plain ones of every length and sign, the limits and just past them,
-// '+' signs, leading zeros, "-0" and "+0", tokens of 15, 16 and 17 bytes (the width of a
-// kernel's lane and one byte either side) and longer, signs and bytes where digits should be,
-// and random ones of all these forms.
+// Tokens of every kind: the valid forms, those just past the limits, signs and bytes where
+// digits should be, tokens of 16 and 17 bytes out of range, and random ones of all these forms.
 std::vector<std::string> test_tokens() {
-  std::vector<std::string> tokens = {"0",
-                                     "7",
-                                     "-7",
-                                     "10",
-                                     "-0",
-                                     "+0",
-                                     "00",
-                                     "000",
-                                     "-000",
-                                     "+1",
-                                     "+",
-                                     "01",
-                                     "-01",
-                                     "+01",
-                                     "12345678",
-                                     "123456789",
-                                     "1234567890",
-                                     "2147483647",
-                                     "+2147483647",
-                                     "02147483647",
-                                     "2147483648",
-                                     "+2147483648",
-                                     "-2147483648",
-                                     "-02147483648",
-                                     "-2147483649",
-                                     "9999999999",
-                                     "-9999999999",
-                                     "12345678901",
-                                     "-1234567890",
-                                     "99999999",
-                                     "-99999999",
-                                     "4294967296",
-                                     "4294967297",
-                                     "1000000000",
-                                     "-",
-                                     "x",
-                                     "1x",
-                                     "+x",
-                                     "12345678x",
-                                     "123456789-",
-                                     "1-2",
-                                     "1+2",
-                                     "--1",
-                                     "+-1",
-                                     "-+1",
-                                     "-1-",
-                                     "12345678901x",
-                                     "000000000000042",    // 15 bytes
-                                     "-00000000000042",    // 15
-                                     "+00002147483647",    // 15
-                                     "0000000000000042",   // 16
-                                     "-000000000000042",   // 16
-                                     "+000002147483648",   // 16, out of range
-                                     "-000002147483648",   // 16
-                                     "0000002147483648",   // 16, out of range
-                                     "1234567890123456",   // 16, out of range
-                                     "00000000000000042",  // 17
-                                     "-0000000000000042",  // 17
-                                     "+0000000000000042",  // 17
-                                     "-0000002147483648",  // 17
-                                     "+0000002147483648",  // 17, out of range
-                                     "12345678901234567",  // 17, out of range
-                                     "0000000000000000x",  // 17
-                                     "",
-                                     "00000000000000000001",
-                                     "-00000000000000000000000000000000002147483648",
-                                     "+00000000000000000000000000000000002147483648"};
+  std::vector<std::string> tokens(kValidTokenForms.begin(), kValidTokenForms.end());
+  for (const char* const faulty : {"2147483648",
+                                   "+2147483648",
+                                   "-2147483649",
+                                   "9999999999",
+                                   "-9999999999",
+                                   "12345678901",
+                                   "4294967296",
+                                   "4294967297",
+                                   "+",
+                                   "-",
+                                   "x",
+                                   "1x",
+                                   "+x",
+                                   "12345678x",
+                                   "123456789-",
+                                   "1-2",
+                                   "1+2",
+                                   "--1",
+                                   "+-1",
+                                   "-+1",
+                                   "-1-",
+                                   "12345678901x",
+                                   "+000002147483648",   // 16 bytes
+                                   "0000002147483648",   // 16
+                                   "1234567890123456",   // 16
+                                   "+0000002147483648",  // 17
+                                   "12345678901234567",  // 17
+                                   "0000000000000000x",  // 17
+                                   "",
+                                   "+00000000000000000000000000000000002147483648"})
+    tokens.emplace_back(faulty);
   std::mt19937 random(7);
   for (int i = 0; i < 20000; ++i) {
     static const char* const kSigns[] = {"", "", "-", "+"};
