@@ -29,7 +29,7 @@
 #include "lines.hpp"
 #include "swar.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
 #endif
 
@@ -211,15 +211,18 @@ inline const char* lane_of_last(Bound length) {
   return kMarks.data() + std::min<Bound>(length, 16);
 }
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 // The 16 bytes that end with token `i` of a group, and the marks of its bytes among them.
-inline __m128i ending(const char* base, const Bound* bounds, std::size_t i) {
+// Inlined into the kernels, whose instructions include SSE2, which 32-bit x86 may lack.
+#define LANE_TARGET gnu::always_inline, gnu::target("sse2")
+[[LANE_TARGET]] inline __m128i ending(const char* base, const Bound* bounds, std::size_t i) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + bounds[2 * i + 1] - 16));
 }
-inline __m128i marks(const Bound* bounds, std::size_t i) {
+[[LANE_TARGET]] inline __m128i marks(const Bound* bounds, std::size_t i) {
   return _mm_loadu_si128(
       reinterpret_cast<const __m128i*>(lane_of_last(bounds[2 * i + 1] - bounds[2 * i])));
 }
+#undef LANE_TARGET
 #endif
 
 // A 16-bit pattern repeated in every lane of a mask.
