@@ -30,9 +30,9 @@ IDLE_SECONDS = 300
 BOOT_SECONDS = 1800  # under software emulation, and with wine's prefix made at the first run
 
 
-def send(port, request):
+def send(port, request, timeout=None):
     with socket.create_connection(("127.0.0.1", port), timeout=30) as connection:
-        connection.settimeout(None)
+        connection.settimeout(timeout)
         connection.sendall(json.dumps(request).encode() + b"\n")
         reply = connection.makefile("rb").readline()
     if not reply:
@@ -53,10 +53,23 @@ def running_port(cache):
     try:
         with open(os.path.join(cache, "port")) as file:
             port = int(file.read())
-        send(port, {"ping": True})
+        send(port, {"ping": True}, timeout=30)
         return port
     except (OSError, ValueError):
         return None
+
+
+def end_stale(cache):
+    """Ends a guest that no longer answers: one powering itself off, or hung."""
+    try:
+        with open(os.path.join(cache, "pid")) as file:
+            pid = int(file.read())
+        for _ in range(30):
+            os.kill(pid, 0)
+            time.sleep(1)
+        os.kill(pid, 9)
+    except (OSError, ValueError):
+        pass
 
 
 def free_port():
@@ -83,33 +96,37 @@ def start(cache, share):
         with open(stamp, "w") as file:
             file.write(digest)
         print(f"guest: made in {time.monotonic() - began:.0f} s", file=sys.stderr)
+    end_stale(cache)
     port = free_port()
     # -smap off: with it, the guest's kernel kills every wine process.
     command = [
         "qemu-system-x86_64", "-accel", "tcg", "-cpu", "max,-smap", "-smp", "2", "-m", "3072",
         "-nographic", "-no-reboot", "-kernel", os.path.join(image, "kernel"),
         "-initrd", os.path.join(image, "initrd"),
-        "-append", f"root=/dev/vda rw console=ttyS0 quiet init=/sbin/guest-init GUEST_SHARE={share}",
+        "-append", f"root=/dev/vda rw console=ttyS0 quiet panic=1 init=/sbin/guest-init "
+        f"GUEST_SHARE={share}",
         "-drive", f"file={os.path.join(image, 'disk')},if=virtio,format=raw",
         "-virtfs", f"local,path={share},mount_tag=share,security_model=none,multidevs=remap",
         "-netdev", f"user,id=net,restrict=on,hostfwd=tcp:127.0.0.1:{port}-:{AGENT_PORT}",
         "-device", "virtio-net-pci,netdev=net",
     ]
     with open(os.path.join(cache, "console.log"), "wb") as console:
-        subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=console, stderr=console,
-                         start_new_session=True)
+        guest = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=console,
+                                 stderr=console, start_new_session=True)
+    with open(os.path.join(cache, "pid"), "w") as file:
+        file.write(str(guest.pid))
     began = time.monotonic()
-    while time.monotonic() - began < BOOT_SECONDS:
+    while time.monotonic() - began < BOOT_SECONDS and guest.poll() is None:
         time.sleep(2)
         try:
-            send(port, {"ping": True})
+            send(port, {"ping": True}, timeout=30)
         except OSError:
             continue
         with open(os.path.join(cache, "port"), "w") as file:
             file.write(str(port))
         print(f"guest: up in {time.monotonic() - began:.0f} s", file=sys.stderr)
         return port
-    sys.exit(f"guest: no answer after {BOOT_SECONDS} s; see {cache}/console.log")
+    sys.exit(f"guest: no answer from the guest; see {cache}/console.log")
 
 
 def run(cache, share, command):
