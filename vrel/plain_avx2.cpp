@@ -10,7 +10,7 @@
 // a test that the value fits 32 bits. The AVX-512 kernel does the same four tokens at a time.
 #include "plain_pass.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
 
 // Every function here that touches the registers is compiled for the kernel's instructions;

@@ -29,7 +29,7 @@
 #include "lines.hpp"
 #include "swar.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
 #endif
 
@@ -202,9 +202,12 @@ template <class K>
 // lane can't tell, so tokens of 16 bytes and more are left to read_long_tokens: zero padding
 // that long is rare.
 
-#if defined(__x86_64__) || defined(_M_X64)
-// The 16 bytes that end with token `i` of a group.
-inline __m128i ending(const char* base, const Bound* bounds, std::size_t i) {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+// The 16 bytes that end with token `i` of a group. Inlined into the kernels, whose
+// instructions include SSE2, which 32-bit x86 may lack.
+[[gnu::always_inline, gnu::target("sse2")]] inline __m128i ending(const char* base,
+                                                                  const Bound* bounds,
+                                                                  std::size_t i) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + bounds[2 * i + 1] - 16));
 }
 #endif
