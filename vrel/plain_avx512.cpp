@@ -17,6 +17,7 @@
 // 105593).
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 // Every function here that touches the registers is compiled for the kernel's instructions;
@@ -34,6 +35,12 @@ struct Avx512 {
     return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(' ')) |
            _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('\t')),
                                   _mm512_set1_epi8('\r' - '\t'));
+  }
+
+  [[KERNEL_TARGET]] static std::uint64_t sign_bits(const char* p) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')) |
+           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'));
   }
 
   // Writes `base` plus each of 16 bytes.
@@ -81,24 +88,24 @@ struct Avx512 {
   }
 
   // Reads the tokens numbered `a` to `d` of the group into lanes, where `token` marks their
-  // bytes; returns their values in order, and adds to the masks `unread` and `respelled` what
-  // it found in them (see LaneTokens), or, unless kAnyForm, to `unread` alone.
+  // bytes; returns their values in order, and adds what it found in them to `found`.
   template <bool kAnyForm>
   [[KERNEL_TARGET]] static __m128i read_four(const char* base, const Bound* bounds, std::size_t a,
                                              std::size_t b, std::size_t c, std::size_t d,
-                                             std::uint64_t token, std::uint64_t& unread,
-                                             std::uint64_t& respelled) {
+                                             std::uint64_t token,
+                                             GroupKinds<std::uint64_t>& found) {
     const __m512i text = four(ending(base, bounds, a), ending(base, bounds, b),
                               ending(base, bounds, c), ending(base, bounds, d));
 
     const __m512i digits = _mm512_sub_epi8(text, _mm512_set1_epi8('0'));
-    const LaneTokens<std::uint64_t> lanes = read_lanes<std::uint64_t>(
+    const LaneTokens<std::uint64_t> lanes = read_lanes<kAnyForm, std::uint64_t>(
         token, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
         kAnyForm ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
         _mm512_cmpeq_epi8_mask(digits, _mm512_setzero_si512()),
         _mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
 
     // The ladder: in each lane, four 32-bit sums of four digits become [d0-d7, d8-d15] twice.
+    // A long token's lane has no digits, so its value is 0, never too large.
     __m512i x = _mm512_maskz_mov_epi8(lanes.digits, digits);
     x = _mm512_maddubs_epi16(x, _mm512_set1_epi16(10 + (1 << 8)));
     x = _mm512_madd_epi16(x, _mm512_set1_epi32(100 + (1 << 16)));
@@ -116,12 +123,7 @@ struct Avx512 {
     const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
                                                   _mm512_set1_epi64(INT32_MAX), one);
     const __mmask8 too_large = _mm512_mask_cmpgt_epu64_mask(0x55, magnitude, largest);
-    if constexpr (kAnyForm) {
-      unread |= lanes.unread | too_large;
-      respelled |= lanes.respelled;
-    } else {
-      unread |= lanes.unread | lanes.respelled | too_large;
-    }
+    found.add<kAnyForm>(lanes, too_large);
 
     const __m512i value =
         _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
@@ -132,8 +134,7 @@ struct Avx512 {
   template <bool kAnyForm>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
-    std::uint64_t unread = 0;
-    std::uint64_t respelled = 0;
+    GroupKinds<std::uint64_t> found;
     auto* const fours = reinterpret_cast<__m128i*>(values.data());
     const __m128i marks = first_eight_marks(bounds);
     // The last token in all four lanes.
@@ -142,15 +143,14 @@ struct Avx512 {
         each_lane<std::uint64_t>(1);
     _mm_storeu_si128(
         fours, read_four<kAnyForm>(base, bounds, 0, 1, 2, 3,
-                                   static_cast<std::uint64_t>(_mm_cvtsi128_si64(marks)), unread,
-                                   respelled));
+                                   static_cast<std::uint64_t>(_mm_cvtsi128_si64(marks)), found));
     _mm_storeu_si128(fours + 1,
                      read_four<kAnyForm>(base, bounds, 4, 5, 6, 7,
                                          static_cast<std::uint64_t>(_mm_extract_epi64(marks, 1)),
-                                         unread, respelled));
+                                         found));
     values[8] = _mm_cvtsi128_si32(
-        read_four<kAnyForm>(base, bounds, 8, 8, 8, 8, last_marks, unread, respelled));
-    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u);
+        read_four<kAnyForm>(base, bounds, 8, 8, 8, 8, last_marks, found));
+    return found.kinds();
   }
 };
 
@@ -162,11 +162,11 @@ struct Avx512 {
 }
 [[KERNEL_TARGET]] static std::uint64_t count_avx512(const char* text, std::size_t size,
                                                     bool in_token) {
-  return count_tokens<Avx512>(text, size, in_token);
+  return count_values<Avx512>(text, size, in_token);
 }
 [[KERNEL_TARGET]] static const char* nth_avx512(const char* text, std::size_t size, bool in_token,
                                                 std::uint64_t n) {
-  return nth_token<Avx512>(text, size, in_token, n);
+  return nth_value<Avx512>(text, size, in_token, n);
 }
 
 const Pass kAvx512 = {arrange_avx512, count_avx512, nth_avx512};

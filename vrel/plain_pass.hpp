@@ -1,18 +1,27 @@
 // The fast path's one shape, which every kernel fills in: bounds of tokens found 64 bytes at a
 // time from a bitmap of the white space, then groups read from those bounds. A kernel is a
-// type with three static functions:
+// type with four static functions:
 //
 //   std::uint64_t space_bits(const char* p);
 //     bit i set when p[i], of the 64 bytes at p, is white space;
+//   std::uint64_t sign_bits(const char* p);
+//     bit i set when p[i], of the 64 bytes at p, is '+' or '-';
 //   Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window);
 //     writes `window` plus the offset of each set bit of `changes` from `out` on, and returns
 //     the end of what it wrote; it may write up to 32 more;
 //   template <bool kAnyForm>
 //   unsigned read_group(const char* base, const Bound* bounds, Group& values);
 //     reads the values of the nine tokens whose starts and ends, from `base`, are `bounds`,
-//     each an optional sign and digits that its lanes hold, and returns what it found in
-//     them, swar::TokenKind's bits combined; without kAnyForm, a kernel may return kUnread
-//     for any group that is not plain, when that makes the plain ones faster to read.
+//     each an optional sign and digits, and returns what it found in them, swar::TokenKind's
+//     bits combined: kLong for tokens of 16 bytes or more, whose values it leaves unset, and
+//     kUnread for any shorter one that is not an integer in the 32-bit range. Without
+//     kAnyForm, a kernel may return kUnread for any group that is not plain, when that makes
+//     the plain ones faster to read.
+//
+// Tokens of 16 bytes and more are read by read_long_token, alone, their neighbours keeping the
+// values that the kernel gave them. Values not parted by white space ("5-3", which is 5 and
+// -3) are split apart in the bounds once a kernel finds a token it can't read, and the group
+// is read again.
 //
 // A kernel's file instantiates the pass inside functions compiled for its instructions; the
 // pass is always inlined there, so every piece of it gets them.
@@ -23,6 +32,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "fast_path.hpp"
 #include "group.hpp"
@@ -43,9 +53,11 @@ inline constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
 // pause to read groups, few enough that a pass that stops at its first group (one it can't
 // take) wastes little.
 inline constexpr std::size_t kWindowsPerRound = 8;
-// Bounds left over from a round, those of a round, and the 32 that add_bounds may write past
-// the last.
-inline constexpr std::size_t kBoundsCapacity = kBoundsPerGroup + kWindowsPerRound * 64 + 32;
+// Room before the bounds for a group's tokens split apart (split_values), bounds left over
+// from a round, those of a round, and the 32 that add_bounds may write past the last.
+inline constexpr std::size_t kSplitRoom = kBoundsPerGroup;
+inline constexpr std::size_t kBoundsCapacity =
+    kSplitRoom + kBoundsPerGroup + kWindowsPerRound * 64 + 32;
 // A pass looks no further than offsets can say.
 inline constexpr std::size_t kLongestPass = std::size_t{1} << 31;
 
@@ -68,19 +80,22 @@ constexpr std::uint64_t within(std::size_t window, std::size_t size) {
   return size - window >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << (size - window)) - 1;
 }
 
-// The tokens that start in a stretch, window after window: bit i of each for the byte i of
-// the window.
+// The values that start in a stretch, window after window: bit i of each for the byte i of
+// the window. A value starts where a token does, or at a sign within a token: in valid input
+// such a sign follows a digit, and starts a value of its own ("5-3"); in any other, the count
+// is wrong only after a fault, where the groups are not read.
 template <class K>
-class TokenStarts {
+class ValueStarts {
  public:
-  TokenStarts(const char* text, std::size_t size, bool in_token)
+  ValueStarts(const char* text, std::size_t size, bool in_token)
       : text_(text), size_(size), in_token_(in_token) {}
 
   bool done() const { return window_ >= size_; }
   std::size_t window() const { return window_; }
   [[gnu::always_inline]] std::uint64_t next() {
     const std::uint64_t token = ~K::space_bits(text_ + window_);
-    const std::uint64_t starts = token & ~(token << 1 | in_token_);
+    const std::uint64_t within_token = (token << 1 | in_token_) & ~K::sign_bits(text_ + window_);
+    const std::uint64_t starts = token & ~within_token;
     in_token_ = token >> 63;
     const std::uint64_t mask = within(window_, size_);
     window_ += 64;
@@ -95,18 +110,18 @@ class TokenStarts {
 };
 
 template <class K>
-[[gnu::always_inline]] inline std::uint64_t count_tokens(const char* text, std::size_t size,
+[[gnu::always_inline]] inline std::uint64_t count_values(const char* text, std::size_t size,
                                                          bool in_token) {
-  std::uint64_t tokens = 0;
-  for (TokenStarts<K> starts(text, size, in_token); !starts.done();)
-    tokens += static_cast<std::uint64_t>(swar::count_bits(starts.next()));
-  return tokens;
+  std::uint64_t values = 0;
+  for (ValueStarts<K> starts(text, size, in_token); !starts.done();)
+    values += static_cast<std::uint64_t>(swar::count_bits(starts.next()));
+  return values;
 }
 
 template <class K>
-[[gnu::always_inline]] inline const char* nth_token(const char* text, std::size_t size,
+[[gnu::always_inline]] inline const char* nth_value(const char* text, std::size_t size,
                                                     bool in_token, std::uint64_t n) {
-  TokenStarts<K> starts(text, size, in_token);
+  ValueStarts<K> starts(text, size, in_token);
   while (!starts.done()) {
     const std::size_t window = starts.window();
     std::uint64_t bits = starts.next();
@@ -121,25 +136,53 @@ template <class K>
   return nullptr;
 }
 
-// Reads the nine tokens whose starts and ends, from `base`, are `bounds`, each of any length,
-// a byte at a time: for the tokens that a kernel leaves unread, those too long for its lanes
-// and the faults. False when one is not an optional sign and digits in the 32-bit range.
+// Reads the tokens of 16 bytes and more among the nine whose starts and ends, from `base`, are
+// `bounds`, which the kernels leave unread. False when one is not an integer in the 32-bit
+// range.
 inline bool read_long_tokens(const char* base, const Bound* bounds, Group& values) {
-  for (std::size_t i = 0; i < kGroupSize; ++i) {
-    const char* p = base + bounds[2 * i];
-    const char* const end = base + bounds[2 * i + 1];
-    const bool negative = *p == '-';
-    p += negative || *p == '+';
-    if (p == end) return false;
-    std::int64_t magnitude = 0;
-    for (; p != end; ++p) {
-      if (static_cast<unsigned char>(*p - '0') > 9) return false;
-      magnitude = std::min<std::int64_t>(magnitude * 10 + (*p - '0'), std::int64_t{1} << 32);
+  bool valid = true;
+  for (std::size_t i = 0; i < kGroupSize; ++i)
+    if (bounds[2 * i + 1] - bounds[2 * i] >= 16)
+      valid &= swar::read_long_token(base + bounds[2 * i], base + bounds[2 * i + 1], values[i]);
+  return valid;
+}
+
+// The offsets within the `length` bytes at `p` of each sign that follows a digit: bit 8k + 7
+// for byte k of the first eight. The byte before `p` and the 8 bytes from it must be readable.
+inline std::uint64_t touching_signs(const char* p, std::size_t length) {
+  const std::uint64_t word = swar::load8(p);
+  const std::uint64_t signs = swar::equal_bytes(word, '+') | swar::equal_bytes(word, '-');
+  const std::uint64_t after_digit = ~swar::non_digits(swar::load8(p - 1)) & swar::kHigh;
+  return signs & after_digit & ~swar::last_bytes(8 - static_cast<int>(std::min<std::size_t>(length, 8)));
+}
+
+// Splits the group's tokens, whose bounds are at `group`, where a value starts within one: at
+// each sign that follows a digit ("5-3" is 5 and -3), until the first nine values are tokens
+// of their own. What is left of the last token split stays one token, for the next group. The
+// group's bounds are moved back to make room for the new ones, into the kSplitRoom bounds
+// before `group`; returns how far, or 0 when no token splits.
+inline std::size_t split_values(const char* base, Bound* group) {
+  std::array<Bound, kBoundsPerGroup + 2> split;
+  std::size_t written = 0;
+  std::size_t tokens = 0;
+  for (; written < kBoundsPerGroup; ++tokens) {
+    Bound start = group[2 * tokens];
+    const Bound end = group[2 * tokens + 1];
+    for (Bound at = start + 1; at < end && written < kBoundsPerGroup; at += 8) {
+      for (std::uint64_t signs = touching_signs(base + at, end - at);
+           signs != 0 && written < kBoundsPerGroup; signs &= signs - 1) {
+        const Bound value_end = at + static_cast<Bound>(std::countr_zero(signs) / 8);
+        split[written++] = start;
+        split[written++] = value_end;
+        start = value_end;
+      }
     }
-    if (magnitude > std::int64_t{INT32_MAX} + negative) return false;
-    values[i] = static_cast<std::int32_t>(negative ? -magnitude : magnitude);
+    split[written++] = start;
+    split[written++] = end;
   }
-  return true;
+  const std::size_t moved = written - 2 * tokens;
+  std::copy_n(split.begin(), written, group + 2 * tokens - written);
+  return moved;
 }
 
 template <class K>
@@ -147,9 +190,9 @@ template <class K>
                                                      std::int64_t limit, LineWriter& out) {
   size = std::min(size, kLongestPass);
   std::array<Bound, kBoundsCapacity> bounds;
-  std::size_t found = 0;       // bounds found and not yet used
-  std::uint64_t in_token = 0;  // 1 when the byte before the next window is in a token
-  Bound resume = 0;            // just past the last group written
+  std::size_t found = kSplitRoom;  // the end of the bounds found
+  std::uint64_t in_token = 0;      // 1 when the byte before the next window is in a token
+  Bound resume = 0;                // just past the last group written
   Group values;
   bool any_form = false;  // whether the last group held a token that is not plain
   std::int64_t done = 0;
@@ -162,9 +205,9 @@ template <class K>
           K::add_bounds(bounds.data() + found, changes, static_cast<Bound>(window)) -
           bounds.data());
     }
-    std::size_t used = 0;
-    for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {
-      const Bound* const group = bounds.data() + used;
+    std::size_t used = kSplitRoom;  // the bounds before are used
+    while (found - used >= kBoundsPerGroup && done < limit) {
+      Bound* const group = bounds.data() + used;
       // A group is read as the last one was: plain groups the fastest way, the others in the
       // way that tells the forms apart, as the next one is likely of the same kind.
       unsigned kinds = any_form ? K::template read_group<true>(text, group, values)
@@ -178,16 +221,27 @@ template <class K>
           return std::string_view(text + group[2 * i], group[2 * i + 1] - group[2 * i]);
         });
       } else {
-        // Each value is written anew, once those that the lanes could not hold are read.
-        if ((kinds & swar::kUnread) != 0 && !read_long_tokens(text, group, values))
-          return {done, resume};
+        // Tokens too long for the kernel are read alone; a token that still can't be read may
+        // hold values not parted by white space, and once they are split apart the group is
+        // read again; otherwise it holds a fault, which the reference scanner tells.
+        const bool read = (kinds & swar::kUnread) == 0 &&
+                          ((kinds & swar::kLong) == 0 || read_long_tokens(text, group, values));
+        if (!read) {
+          const std::size_t moved = split_values(text, group);
+          if (moved == 0) return {done, resume};
+          used -= moved;
+          continue;
+        }
+        // Each value is written anew.
         out.write_values(arrange(values), values,
                          [text, group](std::size_t i) { return text + group[2 * i + 1]; });
       }
-      resume = bounds[used + kBoundsPerGroup - 1];
+      resume = group[kBoundsPerGroup - 1];
+      used += kBoundsPerGroup;
+      ++done;
     }
-    found -= used;
-    std::copy_n(bounds.begin() + static_cast<std::ptrdiff_t>(used), found, bounds.begin());
+    std::memmove(bounds.data() + kSplitRoom, bounds.data() + used, (found - used) * sizeof(Bound));
+    found = kSplitRoom + found - used;
   }
   return {done, resume};
 }
@@ -195,10 +249,9 @@ template <class K>
 // What the vector kernels share. They read the tokens of a group several at a time, each in a
 // 16-byte lane of a register that holds the 16 bytes ending with the token, its last digit in
 // the lane's last byte whatever its length. Then masks with a bit per byte (bit i for byte i,
-// 16 to a lane) tell which tokens are plain, which valid and which unread, and a ladder of
+// 16 to a lane) tell which tokens are plain, which valid and which long, and a ladder of
 // multiply-adds gives the values. A token that fills its lane may run on before it, which the
-// lane can't tell, so tokens of 16 bytes and more are left to read_long_tokens: zero padding
-// that long is rare.
+// lane can't tell, so tokens of 16 bytes and more are left to read_long_token.
 
 // 16 bytes from here mark the last `length` bytes of a lane, all 16 for 16 and more.
 inline const char* lane_of_last(Bound length) {
@@ -235,32 +288,63 @@ constexpr Mask each_lane(std::uint16_t bits) {
 template <class Mask>
 struct LaneTokens {
   Mask negative;   // the leading '-' of a negative number
-  Mask digits;     // the bytes that must be the digits
-  Mask unread;     // any bit set: a token in that lane is not valid, or too long for it
+  Mask digits;     // the bytes that must be the digits, none in a lane of a long token
+  Mask unread;     // any bit set: a token in that lane is not valid (or, unless kAnyForm,
+                   // not plain, or long)
   Mask respelled;  // any bit set: a token in that lane is not plain (a '+', a leading zero)
+  Mask long_tokens;  // with kAnyForm, the first bit of each lane whose token has 16 bytes or more
 };
 
 // Reads the lanes' tokens from masks of their bytes: the token's own bytes, and which bytes
-// are '-', '+', '0' and not a digit.
-template <class Mask>
+// are '-', '+', '0' and not a digit. With kAnyForm, the lanes of long tokens are left out of
+// the others' masks, as read_long_token reads those tokens; without it, such a token is unread.
+template <bool kAnyForm, class Mask>
 constexpr LaneTokens<Mask> read_lanes(Mask token, Mask minus, Mask plus, Mask zero,
                                       Mask non_digit) {
   // A bit shifted in from the lane below only clears a first byte at a lane's byte 0, that
-  // of a token of 16 bytes or more, which the lanes leave unread.
+  // of a token of 16 bytes or more, which is a long token's lane.
   constexpr Mask kFirstByte = each_lane<Mask>(0x0001);
   constexpr Mask kLastByte = each_lane<Mask>(0x8000);
+  const Mask long_tokens = token & kFirstByte;
+  const Mask short_lanes = kAnyForm ? ~(long_tokens * 0xFFFF) : ~Mask{0};
   const Mask first = token & ~(token << 1);
   const Mask negative = first & minus;
   const Mask sign = first & (minus | plus);
-  const Mask digits = token & ~sign;
-  const Mask unread = (digits & non_digit)     // a byte that is not a digit
-                      | (~digits & kLastByte)  // no digit at all
-                      | (token & kFirstByte);  // 16 bytes or more
+  const Mask digits = token & ~sign & short_lanes;
+  const Mask unread = ((digits & non_digit)                 // a byte that is not a digit
+                       | (~digits & kLastByte & short_lanes)  // no digit at all
+                       | (kAnyForm ? 0 : long_tokens));     // 16 bytes or more
   // A '+', or a leading zero: a first digit '0' that is not the last byte, or is the last
   // byte after a '-' ("-0").
   const Mask first_digit = digits & ~(digits << 1);
   const Mask respelled = (sign & plus) | (first_digit & zero & (~kLastByte | negative << 1));
-  return {negative, digits, unread, respelled};
+  return {negative, digits, unread, respelled, kAnyForm ? long_tokens : 0};
 }
+
+// What a kernel's lanes find in a group, gathered over its reads of a few tokens at a time.
+template <class Mask>
+struct GroupKinds {
+  Mask unread = 0;
+  Mask respelled = 0;
+  Mask long_tokens = 0;
+
+  // Adds what read_lanes found, and the lanes whose values are out of range for their sign.
+  template <bool kAnyForm>
+  void add(const LaneTokens<Mask>& lanes, Mask too_large) {
+    if constexpr (kAnyForm) {
+      unread |= lanes.unread | too_large;
+      respelled |= lanes.respelled;
+      long_tokens |= lanes.long_tokens;
+    } else {
+      unread |= lanes.unread | lanes.respelled | too_large;
+    }
+  }
+
+  // As swar::TokenKind's bits.
+  unsigned kinds() const {
+    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u) |
+           (long_tokens != 0 ? swar::kLong : 0u);
+  }
+};
 
 }  // namespace vrel::plain

@@ -8,6 +8,7 @@ namespace {
 
 struct Portable {
   static std::uint64_t space_bits(const char* p) { return swar::space_bits(p); }
+  static std::uint64_t sign_bits(const char* p) { return swar::sign_bits(p); }
 
   static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
     return add_bounds_by_word(out, changes, window);
@@ -30,11 +31,11 @@ static FastRun arrange_portable(const char* text, std::size_t size, std::int64_t
   return arrange_groups<Portable>(text, size, limit, out);
 }
 static std::uint64_t count_portable(const char* text, std::size_t size, bool in_token) {
-  return count_tokens<Portable>(text, size, in_token);
+  return count_values<Portable>(text, size, in_token);
 }
 static const char* nth_portable(const char* text, std::size_t size, bool in_token,
                                 std::uint64_t n) {
-  return nth_token<Portable>(text, size, in_token, n);
+  return nth_value<Portable>(text, size, in_token, n);
 }
 
 const Pass kPortable = {arrange_portable, count_portable, nth_portable};
