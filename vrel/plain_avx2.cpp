@@ -80,7 +80,7 @@ struct Avx2 {
 
   // Reads the tokens numbered `a` and `b` of the group into lanes; returns their values in
   // order in the low 64 bits, and adds what it found in them to `found`.
-  template <bool kAnyForm>
+  template <Forms kForms>
   [[KERNEL_TARGET]] static __m128i read_two(const char* base, const Bound* bounds, std::size_t a,
                                             std::size_t b, GroupKinds<std::uint32_t>& found) {
     const __m256i text = two(ending(base, bounds, a), ending(base, bounds, b));
@@ -90,9 +90,9 @@ struct Avx2 {
     const __m256i digits = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
     const __m256i minus = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('-'));
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
-    const LaneTokens<std::uint32_t> lanes = read_lanes<kAnyForm, std::uint32_t>(
+    const LaneTokens<std::uint32_t> lanes = read_lanes<kForms, std::uint32_t>(
         static_cast<std::uint32_t>(bits(token)), static_cast<std::uint32_t>(bits(minus)),
-        kAnyForm ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
+        kForms != Forms::plain ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
                  : 0,
         static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(digits, zero))),
         ~static_cast<std::uint32_t>(bits(digit)));
@@ -117,21 +117,22 @@ struct Avx2 {
         _mm256_cmpgt_epi64(_mm256_add_epi64(magnitude, negative), _mm256_set1_epi64x(INT32_MAX));
     // A long token's lane, whose value is read_long_token's, has no digits to be too large.
     const auto too_large_bits = static_cast<std::uint32_t>(bits(too_large));
-    found.add<kAnyForm>(lanes, kAnyForm ? too_large_bits & lanes.digits : too_large_bits);
+    found.add<kForms>(lanes, kForms == Forms::long_tokens ? too_large_bits & lanes.digits
+                                                             : too_large_bits);
 
     const __m256i value = _mm256_sub_epi64(_mm256_xor_si256(magnitude, negative), negative);
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
   }
 
-  template <bool kAnyForm>
+  template <Forms kForms>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
     GroupKinds<std::uint32_t> found;
     for (std::size_t i = 0; i < 8; i += 2)
       _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
-                       read_two<kAnyForm>(base, bounds, i, i + 1, found));
-    values[8] = _mm_cvtsi128_si32(read_two<kAnyForm>(base, bounds, 8, 8, found));
+                       read_two<kForms>(base, bounds, i, i + 1, found));
+    values[8] = _mm_cvtsi128_si32(read_two<kForms>(base, bounds, 8, 8, found));
     return found.kinds();
   }
 };

@@ -89,7 +89,7 @@ struct Avx512 {
 
   // Reads the tokens numbered `a` to `d` of the group into lanes, where `token` marks their
   // bytes; returns their values in order, and adds what it found in them to `found`.
-  template <bool kAnyForm>
+  template <Forms kForms>
   [[KERNEL_TARGET]] static __m128i read_four(const char* base, const Bound* bounds, std::size_t a,
                                              std::size_t b, std::size_t c, std::size_t d,
                                              std::uint64_t token,
@@ -98,9 +98,9 @@ struct Avx512 {
                               ending(base, bounds, c), ending(base, bounds, d));
 
     const __m512i digits = _mm512_sub_epi8(text, _mm512_set1_epi8('0'));
-    const LaneTokens<std::uint64_t> lanes = read_lanes<kAnyForm, std::uint64_t>(
+    const LaneTokens<std::uint64_t> lanes = read_lanes<kForms, std::uint64_t>(
         token, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
-        kAnyForm ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
+        kForms != Forms::plain ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
         _mm512_cmpeq_epi8_mask(digits, _mm512_setzero_si512()),
         _mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
 
@@ -123,7 +123,7 @@ struct Avx512 {
     const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
                                                   _mm512_set1_epi64(INT32_MAX), one);
     const __mmask8 too_large = _mm512_mask_cmpgt_epu64_mask(0x55, magnitude, largest);
-    found.add<kAnyForm>(lanes, too_large);
+    found.add<kForms>(lanes, too_large);
 
     const __m512i value =
         _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
@@ -131,7 +131,7 @@ struct Avx512 {
         _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), value));
   }
 
-  template <bool kAnyForm>
+  template <Forms kForms>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
     GroupKinds<std::uint64_t> found;
@@ -142,14 +142,14 @@ struct Avx512 {
         (std::uint64_t{0xFFFF} << (16 - std::min<Bound>(bounds[17] - bounds[16], 16)) & 0xFFFF) *
         each_lane<std::uint64_t>(1);
     _mm_storeu_si128(
-        fours, read_four<kAnyForm>(base, bounds, 0, 1, 2, 3,
+        fours, read_four<kForms>(base, bounds, 0, 1, 2, 3,
                                    static_cast<std::uint64_t>(_mm_cvtsi128_si64(marks)), found));
     _mm_storeu_si128(fours + 1,
-                     read_four<kAnyForm>(base, bounds, 4, 5, 6, 7,
+                     read_four<kForms>(base, bounds, 4, 5, 6, 7,
                                          static_cast<std::uint64_t>(_mm_extract_epi64(marks, 1)),
                                          found));
     values[8] = _mm_cvtsi128_si32(
-        read_four<kAnyForm>(base, bounds, 8, 8, 8, 8, last_marks, found));
+        read_four<kForms>(base, bounds, 8, 8, 8, 8, last_marks, found));
     return found.kinds();
   }
 };

@@ -9,19 +9,16 @@
 //   Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window);
 //     writes `window` plus the offset of each set bit of `changes` from `out` on, and returns
 //     the end of what it wrote; it may write up to 32 more;
-//   template <bool kAnyForm>
+//   template <Forms kForms>
 //   unsigned read_group(const char* base, const Bound* bounds, Group& values);
 //     reads the values of the nine tokens whose starts and ends, from `base`, are `bounds`,
 //     each an optional sign and digits, and returns what it found in them, swar::TokenKind's
-//     bits combined: kLong for tokens of 16 bytes or more, whose values it leaves unset, and
-//     kUnread for any shorter one that is not an integer in the 32-bit range. Without
-//     kAnyForm, a kernel may return kUnread for any group that is not plain, when that makes
-//     the plain ones faster to read.
+//     bits combined, as `kForms` says (see Forms).
 //
 // Tokens of 16 bytes and more are read by read_long_token, alone, their neighbours keeping the
 // values that the kernel gave them. Values not parted by white space ("5-3", which is 5 and
-// -3) are split apart in the bounds once a kernel finds a token it can't read, and the group
-// is read again.
+// -3) are bounded apart, once a group needs it, from the signs within tokens, and the group is
+// read again.
 //
 // A kernel's file instantiates the pass inside functions compiled for its instructions; the
 // pass is always inlined there, so every piece of it gets them.
@@ -32,7 +29,6 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "fast_path.hpp"
 #include "group.hpp"
@@ -45,6 +41,20 @@
 
 namespace vrel::plain {
 
+// How a kernel reads a group: a group is read as the last one needed, as the next one is likely
+// of the same kind, so that each kind costs only what it needs.
+enum class Forms {
+  // Plain groups, the fastest way: kUnread for any group that is not plain.
+  plain,
+  // Tokens of every form told apart: kRespelled for valid tokens that are not plain, kUnread
+  // for any that is not an integer in the 32-bit range, or that has 16 bytes or more.
+  any,
+  // As `any`, but tokens of 16 bytes and more are left to read_long_token, their values
+  // unset: kLong for them, and kUnread only for a shorter token that is not valid. (A kernel
+  // whose reads cost the same either way may do this for `any` too.)
+  long_tokens,
+};
+
 // Bounds are offsets from where the pass began, a token's start and its end (the byte after
 // it) in turn.
 using Bound = std::uint32_t;
@@ -53,11 +63,9 @@ inline constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
 // pause to read groups, few enough that a pass that stops at its first group (one it can't
 // take) wastes little.
 inline constexpr std::size_t kWindowsPerRound = 8;
-// Room before the bounds for a group's tokens split apart (split_values), bounds left over
-// from a round, those of a round, and the 32 that add_bounds may write past the last.
-inline constexpr std::size_t kSplitRoom = kBoundsPerGroup;
-inline constexpr std::size_t kBoundsCapacity =
-    kSplitRoom + kBoundsPerGroup + kWindowsPerRound * 64 + 32;
+// Bounds left over from a round, those of a round (each byte of a window can hold a bound, and
+// a sign within a token two), and the 32 that add_bounds may write past the last.
+inline constexpr std::size_t kBoundsCapacity = kBoundsPerGroup + kWindowsPerRound * 128 + 32;
 // A pass looks no further than offsets can say.
 inline constexpr std::size_t kLongestPass = std::size_t{1} << 31;
 
@@ -139,7 +147,7 @@ template <class K>
 // Reads the tokens of 16 bytes and more among the nine whose starts and ends, from `base`, are
 // `bounds`, which the kernels leave unread. False when one is not an integer in the 32-bit
 // range.
-inline bool read_long_tokens(const char* base, const Bound* bounds, Group& values) {
+[[gnu::noinline]] inline bool read_long_tokens(const char* base, const Bound* bounds, Group& values) {
   bool valid = true;
   for (std::size_t i = 0; i < kGroupSize; ++i)
     if (bounds[2 * i + 1] - bounds[2 * i] >= 16)
@@ -147,103 +155,125 @@ inline bool read_long_tokens(const char* base, const Bound* bounds, Group& value
   return valid;
 }
 
-// The offsets within the `length` bytes at `p` of each sign that follows a digit: bit 8k + 7
-// for byte k of the first eight. The byte before `p` and the 8 bytes from it must be readable.
-inline std::uint64_t touching_signs(const char* p, std::size_t length) {
-  const std::uint64_t word = swar::load8(p);
-  const std::uint64_t signs = swar::equal_bytes(word, '+') | swar::equal_bytes(word, '-');
-  const std::uint64_t after_digit = ~swar::non_digits(swar::load8(p - 1)) & swar::kHigh;
-  return signs & after_digit & ~swar::last_bytes(8 - static_cast<int>(std::min<std::size_t>(length, 8)));
+// Whether a token among the nine whose bounds are `bounds` has 16 bytes or more.
+inline bool holds_long_token(const Bound* bounds) {
+  bool any = false;
+  for (std::size_t i = 0; i < kGroupSize; ++i)
+    any |= bounds[2 * i + 1] - bounds[2 * i] >= 16;
+  return any;
 }
 
-// Splits the group's tokens, whose bounds are at `group`, where a value starts within one: at
-// each sign that follows a digit ("5-3" is 5 and -3), until the first nine values are tokens
-// of their own. What is left of the last token split stays one token, for the next group. The
-// group's bounds are moved back to make room for the new ones, into the kSplitRoom bounds
-// before `group`; returns how far, or 0 when no token splits.
-inline std::size_t split_values(const char* base, Bound* group) {
-  std::array<Bound, kBoundsPerGroup + 2> split;
-  std::size_t written = 0;
-  std::size_t tokens = 0;
-  for (; written < kBoundsPerGroup; ++tokens) {
-    Bound start = group[2 * tokens];
-    const Bound end = group[2 * tokens + 1];
-    for (Bound at = start + 1; at < end && written < kBoundsPerGroup; at += 8) {
-      for (std::uint64_t signs = touching_signs(base + at, end - at);
-           signs != 0 && written < kBoundsPerGroup; signs &= signs - 1) {
-        const Bound value_end = at + static_cast<Bound>(std::countr_zero(signs) / 8);
-        split[written++] = start;
-        split[written++] = value_end;
-        start = value_end;
-      }
-    }
-    split[written++] = start;
-    split[written++] = end;
-  }
-  const std::size_t moved = written - 2 * tokens;
-  std::copy_n(split.begin(), written, group + 2 * tokens - written);
-  return moved;
-}
-
+// Reads a group as `forms` says.
 template <class K>
-[[gnu::always_inline]] inline FastRun arrange_groups(const char* text, std::size_t size,
-                                                     std::int64_t limit, LineWriter& out) {
+[[gnu::always_inline]] inline unsigned read_group(Forms forms, const char* base,
+                                                  const Bound* bounds, Group& values) {
+  // Tests rather than a switch, whose table costs plain groups a few instructions more.
+  if (forms == Forms::plain) return K::template read_group<Forms::plain>(base, bounds, values);
+  if (forms == Forms::any) return K::template read_group<Forms::any>(base, bounds, values);
+  return K::template read_group<Forms::long_tokens>(base, bounds, values);
+}
+
+// Writes `window` plus the offset of each set bit of `changes`, and of each of `splits`
+// twice, in order: bounds where values are not parted by white space ("5-3"), each such sign
+// ending one value and starting the next. A bit at a time, but only windows that hold such
+// values take it.
+inline Bound* add_split_bounds(Bound* out, std::uint64_t changes, std::uint64_t splits,
+                               Bound window) {
+  for (std::uint64_t all = changes | splits; all != 0; all &= all - 1) {
+    const int at = std::countr_zero(all);
+    out[0] = out[1] = window + static_cast<Bound>(at);
+    out += 1 + (splits >> at & 1);
+  }
+  return out;
+}
+
+// What a pass did, and whether it stopped at a group that may hold values not parted by white
+// space, which a pass that finds values within tokens would read.
+struct PassRun {
+  FastRun run;
+  bool split_values;
+};
+
+// Writes up to `limit` groups from the `size` bytes at `text`, as arrange_groups does; values
+// within a token are found only with `split_values`, as the signs it takes cost the windows
+// of the other inputs a few instructions each.
+template <class K>
+[[gnu::always_inline]] inline PassRun arrange_pass(const char* text, std::size_t size,
+                                                   std::int64_t limit, LineWriter& out,
+                                                   bool split_values) {
   size = std::min(size, kLongestPass);
   std::array<Bound, kBoundsCapacity> bounds;
-  std::size_t found = kSplitRoom;  // the end of the bounds found
-  std::uint64_t in_token = 0;      // 1 when the byte before the next window is in a token
-  Bound resume = 0;                // just past the last group written
+  std::size_t found = 0;       // bounds found and not yet used
+  std::uint64_t in_token = 0;  // 1 when the byte before the next window is in a token
+  Bound resume = 0;            // just past the last group written
   Group values;
-  bool any_form = false;  // whether the last group held a token that is not plain
+  Forms forms = Forms::plain;  // what the last group needed
   std::int64_t done = 0;
   for (std::size_t window = 0; window < size && done < limit;) {
     for (std::size_t round = 0; round < kWindowsPerRound && window < size; ++round, window += 64) {
       const std::uint64_t token = ~K::space_bits(text + window);
-      const std::uint64_t changes = token ^ (token << 1 | in_token);
+      const std::uint64_t after_token = token << 1 | in_token;
+      const std::uint64_t changes = token ^ after_token;
       in_token = token >> 63;
-      found = static_cast<std::size_t>(
-          K::add_bounds(bounds.data() + found, changes, static_cast<Bound>(window)) -
-          bounds.data());
+      // Signs within tokens: in valid input each follows a digit and starts a value; in any
+      // other, a value that is not valid ends or starts there, which the kernel finds.
+      const std::uint64_t splits =
+          split_values ? K::sign_bits(text + window) & token & after_token : 0;
+      Bound* const end =
+          splits == 0 ? K::add_bounds(bounds.data() + found, changes, static_cast<Bound>(window))
+                      : add_split_bounds(bounds.data() + found, changes, splits,
+                                         static_cast<Bound>(window));
+      found = static_cast<std::size_t>(end - bounds.data());
     }
-    std::size_t used = kSplitRoom;  // the bounds before are used
-    while (found - used >= kBoundsPerGroup && done < limit) {
-      Bound* const group = bounds.data() + used;
-      // A group is read as the last one was: plain groups the fastest way, the others in the
-      // way that tells the forms apart, as the next one is likely of the same kind.
-      unsigned kinds = any_form ? K::template read_group<true>(text, group, values)
-                                : K::template read_group<false>(text, group, values);
-      if (kinds != swar::kPlain && !any_form)
-        kinds = K::template read_group<true>(text, group, values);
-      any_form = kinds != swar::kPlain;
+    std::size_t used = 0;
+    for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {
+      const Bound* const group = bounds.data() + used;
+      // A group is read as the last one needed, and again as this one needs if that was
+      // not enough.
+      unsigned kinds = read_group<K>(forms, text, group, values);
       if (kinds == swar::kPlain) {
+        forms = Forms::plain;
         // Each token is written as it was read.
         out.write_arranged(arrange(values), [text, group](std::size_t i) {
           return std::string_view(text + group[2 * i], group[2 * i + 1] - group[2 * i]);
         });
       } else {
-        // Tokens too long for the kernel are read alone; a token that still can't be read may
-        // hold values not parted by white space, and once they are split apart the group is
-        // read again; otherwise it holds a fault, which the reference scanner tells.
-        const bool read = (kinds & swar::kUnread) == 0 &&
-                          ((kinds & swar::kLong) == 0 || read_long_tokens(text, group, values));
-        if (!read) {
-          const std::size_t moved = split_values(text, group);
-          if (moved == 0) return {done, resume};
-          used -= moved;
-          continue;
+        if (forms == Forms::plain) kinds = K::template read_group<Forms::any>(text, group, values);
+        forms = Forms::any;
+        if ((kinds & (swar::kUnread | swar::kLong)) != 0) {
+          // A token the kernel did not read may be a long one, which is read alone: the group
+          // is read again in the way that leaves such tokens out if it was not.
+          if ((kinds & swar::kLong) == 0 && holds_long_token(group))
+            kinds = K::template read_group<Forms::long_tokens>(text, group, values);
+          if ((kinds & swar::kLong) != 0) forms = Forms::long_tokens;
+          // A token that still can't be read holds a fault, which the reference scanner
+          // tells, or, unless they were found, values not parted by white space.
+          if ((kinds & swar::kUnread) != 0 ||
+              ((kinds & swar::kLong) != 0 && !read_long_tokens(text, group, values)))
+            return {{done, resume}, !split_values};
         }
         // Each value is written anew.
         out.write_values(arrange(values), values,
                          [text, group](std::size_t i) { return text + group[2 * i + 1]; });
       }
       resume = group[kBoundsPerGroup - 1];
-      used += kBoundsPerGroup;
-      ++done;
     }
-    std::memmove(bounds.data() + kSplitRoom, bounds.data() + used, (found - used) * sizeof(Bound));
-    found = kSplitRoom + found - used;
+    found -= used;
+    std::copy_n(bounds.begin() + static_cast<std::ptrdiff_t>(used), found, bounds.begin());
   }
-  return {done, resume};
+  return {{done, resume}, false};
+}
+
+template <class K>
+[[gnu::always_inline]] inline FastRun arrange_groups(const char* text, std::size_t size,
+                                                     std::int64_t limit, LineWriter& out) {
+  // A stretch is read without looking for values within tokens until a group needs it; then
+  // again from that group on, finding them.
+  PassRun pass = arrange_pass<K>(text, size, limit, out, false);
+  if (!pass.split_values) return pass.run;
+  const FastRun before = pass.run;
+  pass = arrange_pass<K>(text + before.end, size - before.end, limit - before.groups, out, true);
+  return {before.groups + pass.run.groups, before.end + pass.run.end};
 }
 
 // What the vector kernels share. They read the tokens of a group several at a time, each in a
@@ -288,37 +318,39 @@ constexpr Mask each_lane(std::uint16_t bits) {
 template <class Mask>
 struct LaneTokens {
   Mask negative;   // the leading '-' of a negative number
-  Mask digits;     // the bytes that must be the digits, none in a lane of a long token
-  Mask unread;     // any bit set: a token in that lane is not valid (or, unless kAnyForm,
-                   // not plain, or long)
+  Mask digits;     // the bytes that must be the digits (none in a long token's lane, with
+                   // Forms::long_tokens)
+  Mask unread;     // any bit set: a token in that lane is not valid, or too long for it
   Mask respelled;  // any bit set: a token in that lane is not plain (a '+', a leading zero)
-  Mask long_tokens;  // with kAnyForm, the first bit of each lane whose token has 16 bytes or more
+  Mask long_tokens;  // with Forms::long_tokens, the first bit of each long token's lane
 };
 
 // Reads the lanes' tokens from masks of their bytes: the token's own bytes, and which bytes
-// are '-', '+', '0' and not a digit. With kAnyForm, the lanes of long tokens are left out of
-// the others' masks, as read_long_token reads those tokens; without it, such a token is unread.
-template <bool kAnyForm, class Mask>
+// are '-', '+', '0' and not a digit. With Forms::long_tokens, the lanes of tokens of 16 bytes
+// or more are left out of the other masks, as read_long_token reads those tokens; otherwise
+// such a token is unread.
+template <Forms kForms, class Mask>
 constexpr LaneTokens<Mask> read_lanes(Mask token, Mask minus, Mask plus, Mask zero,
                                       Mask non_digit) {
   // A bit shifted in from the lane below only clears a first byte at a lane's byte 0, that
-  // of a token of 16 bytes or more, which is a long token's lane.
+  // of a token of 16 bytes or more.
   constexpr Mask kFirstByte = each_lane<Mask>(0x0001);
   constexpr Mask kLastByte = each_lane<Mask>(0x8000);
+  constexpr bool kLong = kForms == Forms::long_tokens;
   const Mask long_tokens = token & kFirstByte;
-  const Mask short_lanes = kAnyForm ? ~(long_tokens * 0xFFFF) : ~Mask{0};
+  const Mask short_lanes = kLong ? ~(long_tokens * 0xFFFF) : ~Mask{0};
   const Mask first = token & ~(token << 1);
   const Mask negative = first & minus;
   const Mask sign = first & (minus | plus);
   const Mask digits = token & ~sign & short_lanes;
-  const Mask unread = ((digits & non_digit)                 // a byte that is not a digit
-                       | (~digits & kLastByte & short_lanes)  // no digit at all
-                       | (kAnyForm ? 0 : long_tokens));     // 16 bytes or more
+  const Mask unread = (digits & non_digit)                   // a byte that is not a digit
+                      | (~digits & kLastByte & short_lanes)  // no digit at all
+                      | (kLong ? 0 : long_tokens);           // 16 bytes or more
   // A '+', or a leading zero: a first digit '0' that is not the last byte, or is the last
   // byte after a '-' ("-0").
   const Mask first_digit = digits & ~(digits << 1);
   const Mask respelled = (sign & plus) | (first_digit & zero & (~kLastByte | negative << 1));
-  return {negative, digits, unread, respelled, kAnyForm ? long_tokens : 0};
+  return {negative, digits, unread, respelled, kLong ? long_tokens : 0};
 }
 
 // What a kernel's lanes find in a group, gathered over its reads of a few tokens at a time.
@@ -329,14 +361,14 @@ struct GroupKinds {
   Mask long_tokens = 0;
 
   // Adds what read_lanes found, and the lanes whose values are out of range for their sign.
-  template <bool kAnyForm>
+  template <Forms kForms>
   void add(const LaneTokens<Mask>& lanes, Mask too_large) {
-    if constexpr (kAnyForm) {
+    if constexpr (kForms == Forms::plain) {
+      unread |= lanes.unread | lanes.respelled | too_large;
+    } else {
       unread |= lanes.unread | too_large;
       respelled |= lanes.respelled;
       long_tokens |= lanes.long_tokens;
-    } else {
-      unread |= lanes.unread | lanes.respelled | too_large;
     }
   }
 

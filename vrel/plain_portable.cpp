@@ -14,8 +14,9 @@ struct Portable {
     return add_bounds_by_word(out, changes, window);
   }
 
-  // Tells the forms apart in any case, at no cost.
-  template <bool kAnyForm>
+  // Tells the forms apart, and leaves long tokens to read_long_token, in any case: it costs
+  // nothing here.
+  template <Forms kForms>
   static unsigned read_group(const char* base, const Bound* bounds, Group& values) {
     unsigned kinds = swar::kPlain;
     for (std::size_t i = 0; i < kGroupSize; ++i)
