@@ -147,11 +147,17 @@ template <class K>
 // Reads the tokens of 16 bytes and more among the nine whose starts and ends, from `base`, are
 // `bounds`, which the kernels leave unread. False when one is not an integer in the 32-bit
 // range.
-[[gnu::noinline]] inline bool read_long_tokens(const char* base, const Bound* bounds, Group& values) {
-  bool valid = true;
+[[gnu::noinline]] inline bool read_long_tokens(const char* base, const Bound* bounds,
+                                               Group& values) {
+  // Which tokens are long first, without a branch, so that only the walk over them branches.
+  unsigned long_tokens = 0;
   for (std::size_t i = 0; i < kGroupSize; ++i)
-    if (bounds[2 * i + 1] - bounds[2 * i] >= 16)
-      valid &= swar::read_long_token(base + bounds[2 * i], base + bounds[2 * i + 1], values[i]);
+    long_tokens |= unsigned{bounds[2 * i + 1] - bounds[2 * i] >= 16} << i;
+  bool valid = true;
+  for (; long_tokens != 0; long_tokens &= long_tokens - 1) {
+    const auto i = static_cast<std::size_t>(std::countr_zero(long_tokens));
+    valid &= swar::read_long_token(base + bounds[2 * i], base + bounds[2 * i + 1], values[i]);
+  }
   return valid;
 }
 
@@ -226,37 +232,43 @@ template <class K>
       found = static_cast<std::size_t>(end - bounds.data());
     }
     std::size_t used = 0;
-    for (; found - used >= kBoundsPerGroup && done < limit; used += kBoundsPerGroup, ++done) {
+    while (found - used >= kBoundsPerGroup && done < limit) {
       const Bound* const group = bounds.data() + used;
       // A group is read as the last one needed, and again as this one needs if that was
       // not enough.
-      unsigned kinds = read_group<K>(forms, text, group, values);
+      const unsigned kinds = read_group<K>(forms, text, group, values);
       if (kinds == swar::kPlain) {
         forms = Forms::plain;
         // Each token is written as it was read.
         out.write_arranged(arrange(values), [text, group](std::size_t i) {
           return std::string_view(text + group[2 * i], group[2 * i + 1] - group[2 * i]);
         });
-      } else {
-        if (forms == Forms::plain) kinds = K::template read_group<Forms::any>(text, group, values);
+      } else if (forms == Forms::plain) {
         forms = Forms::any;
+        continue;
+      } else {
         if ((kinds & (swar::kUnread | swar::kLong)) != 0) {
           // A token the kernel did not read may be a long one, which is read alone: the group
           // is read again in the way that leaves such tokens out if it was not.
-          if ((kinds & swar::kLong) == 0 && holds_long_token(group))
-            kinds = K::template read_group<Forms::long_tokens>(text, group, values);
-          if ((kinds & swar::kLong) != 0) forms = Forms::long_tokens;
+          if ((kinds & swar::kLong) == 0 && forms != Forms::long_tokens &&
+              holds_long_token(group)) {
+            forms = Forms::long_tokens;
+            continue;
+          }
           // A token that still can't be read holds a fault, which the reference scanner
           // tells, or, unless they were found, values not parted by white space.
           if ((kinds & swar::kUnread) != 0 ||
               ((kinds & swar::kLong) != 0 && !read_long_tokens(text, group, values)))
             return {{done, resume}, !split_values};
         }
+        forms = (kinds & swar::kLong) != 0 ? Forms::long_tokens : Forms::any;
         // Each value is written anew.
         out.write_values(arrange(values), values,
                          [text, group](std::size_t i) { return text + group[2 * i + 1]; });
       }
       resume = group[kBoundsPerGroup - 1];
+      used += kBoundsPerGroup;
+      ++done;
     }
     found -= used;
     std::copy_n(bounds.begin() + static_cast<std::ptrdiff_t>(used), found, bounds.begin());
@@ -268,12 +280,17 @@ template <class K>
 [[gnu::always_inline]] inline FastRun arrange_groups(const char* text, std::size_t size,
                                                      std::int64_t limit, LineWriter& out) {
   // A stretch is read without looking for values within tokens until a group needs it; then
-  // again from that group on, finding them.
-  PassRun pass = arrange_pass<K>(text, size, limit, out, false);
-  if (!pass.split_values) return pass.run;
-  const FastRun before = pass.run;
-  pass = arrange_pass<K>(text + before.end, size - before.end, limit - before.groups, out, true);
-  return {before.groups + pass.run.groups, before.end + pass.run.end};
+  // again from that group on, finding them. One call of the pass, which is inlined, so that its
+  // code is there once.
+  FastRun done{0, 0};
+  bool split_values = false;
+  for (;;) {
+    const PassRun pass = arrange_pass<K>(text + done.end, size - done.end, limit - done.groups,
+                                         out, split_values);
+    done = {done.groups + pass.run.groups, done.end + pass.run.end};
+    if (!pass.split_values) return done;
+    split_values = true;
+  }
 }
 
 // What the vector kernels share. They read the tokens of a group several at a time, each in a
