@@ -92,8 +92,9 @@ struct Avx2 {
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
     const LaneTokens<std::uint32_t> lanes = read_lanes<kForms, std::uint32_t>(
         static_cast<std::uint32_t>(bits(token)), static_cast<std::uint32_t>(bits(minus)),
-        kForms != Forms::plain ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
-                 : 0,
+        kForms != Forms::plain
+            ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
+            : 0,
         static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(digits, zero))),
         ~static_cast<std::uint32_t>(bits(digit)));
 
@@ -117,8 +118,8 @@ struct Avx2 {
         _mm256_cmpgt_epi64(_mm256_add_epi64(magnitude, negative), _mm256_set1_epi64x(INT32_MAX));
     // A long token's lane, whose value is read_long_token's, has no digits to be too large.
     const auto too_large_bits = static_cast<std::uint32_t>(bits(too_large));
-    found.add<kForms>(lanes, kForms == Forms::long_tokens ? too_large_bits & lanes.digits
-                                                             : too_large_bits);
+    found.add<kForms>(
+        lanes, kForms == Forms::long_tokens ? too_large_bits & lanes.digits : too_large_bits);
 
     const __m256i value = _mm256_sub_epi64(_mm256_xor_si256(magnitude, negative), negative);
     return _mm256_castsi256_si128(

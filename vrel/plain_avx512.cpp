@@ -143,13 +143,12 @@ struct Avx512 {
         each_lane<std::uint64_t>(1);
     _mm_storeu_si128(
         fours, read_four<kForms>(base, bounds, 0, 1, 2, 3,
-                                   static_cast<std::uint64_t>(_mm_cvtsi128_si64(marks)), found));
-    _mm_storeu_si128(fours + 1,
-                     read_four<kForms>(base, bounds, 4, 5, 6, 7,
-                                         static_cast<std::uint64_t>(_mm_extract_epi64(marks, 1)),
-                                         found));
-    values[8] = _mm_cvtsi128_si32(
-        read_four<kForms>(base, bounds, 8, 8, 8, 8, last_marks, found));
+                                 static_cast<std::uint64_t>(_mm_cvtsi128_si64(marks)), found));
+    _mm_storeu_si128(
+        fours + 1,
+        read_four<kForms>(base, bounds, 4, 5, 6, 7,
+                          static_cast<std::uint64_t>(_mm_extract_epi64(marks, 1)), found));
+    values[8] = _mm_cvtsi128_si32(read_four<kForms>(base, bounds, 8, 8, 8, 8, last_marks, found));
     return found.kinds();
   }
 };

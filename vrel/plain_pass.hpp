@@ -285,8 +285,8 @@ template <class K>
   FastRun done{0, 0};
   bool split_values = false;
   for (;;) {
-    const PassRun pass = arrange_pass<K>(text + done.end, size - done.end, limit - done.groups,
-                                         out, split_values);
+    const PassRun pass =
+        arrange_pass<K>(text + done.end, size - done.end, limit - done.groups, out, split_values);
     done = {done.groups + pass.run.groups, done.end + pass.run.end};
     if (!pass.split_values) return done;
     split_values = true;
@@ -334,11 +334,11 @@ constexpr Mask each_lane(std::uint16_t bits) {
 // What read_lanes finds in each lane.
 template <class Mask>
 struct LaneTokens {
-  Mask negative;   // the leading '-' of a negative number
-  Mask digits;     // the bytes that must be the digits (none in a long token's lane, with
-                   // Forms::long_tokens)
-  Mask unread;     // any bit set: a token in that lane is not valid, or too long for it
-  Mask respelled;  // any bit set: a token in that lane is not plain (a '+', a leading zero)
+  Mask negative;     // the leading '-' of a negative number
+  Mask digits;       // the bytes that must be the digits (none in a long token's lane, with
+                     // Forms::long_tokens)
+  Mask unread;       // any bit set: a token in that lane is not valid, or too long for it
+  Mask respelled;    // any bit set: a token in that lane is not plain (a '+', a leading zero)
   Mask long_tokens;  // with Forms::long_tokens, the first bit of each long token's lane
 };
 

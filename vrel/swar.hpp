@@ -184,10 +184,10 @@ inline LastDigits last_digits(const char* end, std::size_t count) {
   const DigitMasks masks = kDigitMasks[count];
   const std::uint64_t low_text = load8(end - 8);
   const std::uint64_t high_text = load8(end - 16);
-  return {std::uint64_t{eight_digit_value((high_text ^ ('0' * kEachByte)) & masks.high)} *
-                  100'000'000 +
-              eight_digit_value((low_text ^ ('0' * kEachByte)) & masks.low),
-          ((non_digits(low_text) & masks.low) | (non_digits(high_text) & masks.high)) == 0};
+  return {
+      std::uint64_t{eight_digit_value((high_text ^ ('0' * kEachByte)) & masks.high)} * 100'000'000 +
+          eight_digit_value((low_text ^ ('0' * kEachByte)) & masks.low),
+      ((non_digits(low_text) & masks.low) | (non_digits(high_text) & masks.high)) == 0};
 }
 
 // The value of a magnitude with the sign applied, without a branch: negating is flipping every
@@ -206,8 +206,8 @@ inline TokenKind read_token(const char* p, std::size_t length, std::int32_t& val
   const std::size_t count = length - sign;  // of digits, if the rest are digits
   const LastDigits digits = last_digits(p + length, std::min<std::size_t>(count, 16));
   // Combined with & rather than &&, which could become a branch for each test.
-  const bool valid = digits.all_digits & (count != 0) &
-                     (digits.value <= std::uint64_t{INT32_MAX} + negative);
+  const bool valid =
+      digits.all_digits & (count != 0) & (digits.value <= std::uint64_t{INT32_MAX} + negative);
   const bool plain = (*p != '+') & ((p[sign] != '0') | ((count == 1) & !negative));
   value = signed_value(digits.value, negative);
   if (length >= 16) return kLong;
