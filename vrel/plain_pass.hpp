@@ -247,7 +247,9 @@ template <class K>
         forms = Forms::any;
         continue;
       } else {
-        if ((kinds & (swar::kUnread | swar::kLong)) != 0) {
+        if ((kinds & (swar::kUnread | swar::kLong)) == 0) [[likely]] {
+          forms = Forms::any;
+        } else {
           // A token the kernel did not read may be a long one, which is read alone: the group
           // is read again in the way that leaves such tokens out if it was not.
           if ((kinds & swar::kLong) == 0 && forms != Forms::long_tokens &&
@@ -260,8 +262,8 @@ template <class K>
           if ((kinds & swar::kUnread) != 0 ||
               ((kinds & swar::kLong) != 0 && !read_long_tokens(text, group, values)))
             return {{done, resume}, !split_values};
+          forms = Forms::long_tokens;
         }
-        forms = (kinds & swar::kLong) != 0 ? Forms::long_tokens : Forms::any;
         // Each value is written anew.
         out.write_values(arrange(values), values,
                          [text, group](std::size_t i) { return text + group[2 * i + 1]; });
