@@ -10,7 +10,7 @@
 namespace vrel {
 
 // What a run of the fast path did: how many groups it wrote, and the offset just past the last
-// token of the last one.
+// value of the last one.
 struct FastRun {
   std::int64_t groups;
   std::size_t end;

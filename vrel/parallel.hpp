@@ -23,7 +23,7 @@ namespace vrel {
 struct ParallelRun {
   std::int64_t groups = 0;  // written
   // Once a group is written: a place before the end of the last one that a reader can start
-  // from, and the offset just past that group's last token.
+  // from, and the offset just past that group's last value.
   Checkpoint checkpoint;
   std::uint64_t end = 0;
 };
