@@ -1,7 +1,9 @@
 // lexo's word reading and comparison, on any input fed in pieces of any size into blocks and
-// reads of any size, against a plain model: split the whole input on the six white-space
-// bytes, and compare bytes as unsigned.
+// reads of any size, with the first word held or read again from the input by position,
+// against a plain model: split the whole input on the six white-space bytes, and compare bytes
+// as unsigned.
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +15,7 @@ namespace {
 
 struct Model {
   std::vector<std::string> words;  // the first two, or fewer
+  std::size_t first_start = 0;
   std::size_t second_end =
       std::string_view::npos;  // just past the second word, if white space follows
 };
@@ -24,6 +27,7 @@ Model split_words(std::string_view text) {
     const std::size_t start = text.find_first_not_of(kSpace, at);
     if (start == std::string_view::npos) break;
     at = text.find_first_of(kSpace, start);
+    if (model.words.empty()) model.first_start = start;
     model.words.emplace_back(text.substr(start, at - start));
     if (at == std::string_view::npos) break;
     if (model.words.size() == 2) model.second_end = at;
@@ -41,6 +45,28 @@ int compare_bytes(std::string_view first, std::string_view second) {
                                           less)};
 }
 
+// The text fed so far, read again by position as a regular file would be. Keeps the extent of
+// what was read, which must be the first word's bytes, in order.
+class TextAgain final : public lexo::Rereadable {
+ public:
+  explicit TextAgain(const std::string& text) : text_(text) {}
+  std::size_t read_at(std::uint64_t position, std::span<char> into) override {
+    require(position < text_.size(), "reads again only what was fed");
+    require(reads == 0 || position == end, "reads the first word again in order, once");
+    if (reads++ == 0) start = position;
+    const std::size_t size = std::min<std::size_t>(into.size(), text_.size() - position);
+    std::memcpy(into.data(), text_.data() + position, size);
+    end = position + size;
+    return size;
+  }
+
+  std::size_t reads = 0;
+  std::uint64_t start = 0, end = 0;
+
+ private:
+  const std::string& text_;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -50,19 +76,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sizes.first_block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   sizes.block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   sizes.read = input.ConsumeIntegralInRange<std::size_t>(1, 64);
-  lexo::WordComparer words(sizes);
-  std::string text;      // all that was fed
-  std::size_t used = 0;  // of it, what the comparer took
+  std::string text;  // all that was fed
+  TextAgain again(text);
+  lexo::WordComparer words =
+      input.ConsumeBool() ? lexo::WordComparer(again, sizes) : lexo::WordComparer(sizes);
+  std::size_t used = 0;  // of the text, what the comparer took
   while (input.remaining_bytes() > 0) {
     const std::string piece =
         input.ConsumeBytesAsString(input.ConsumeIntegralInRange<std::size_t>(0, 64));
     const bool was_done = words.done();
+    text += piece;
     const std::size_t taken = lexo::feed(words, piece);
     require(taken <= piece.size(), "no more taken than fed");
     require(!was_done || taken == 0, "once the second word has ended, nothing more is taken");
     require(words.done() || taken == piece.size(),
             "all of a piece taken until the second word ends");
-    text += piece;
     used += taken;
   }
 
@@ -74,5 +102,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           "the input taken up to the end of the second word");
   if (model.words.size() == 2)
     require(words.order() == compare_bytes(model.words[0], model.words[1]), "the comparison");
+  require(again.reads == 0 || (again.start == model.first_start &&
+                               again.end <= model.first_start + model.words[0].size()),
+          "what is read again lies in the first word");
+  // The input ends here, and still holds all that was taken: nothing to report. (The check
+  // reads the last byte taken again, which need not be the first word's.)
+  again.reads = 0;
+  if (!words.done()) words.ended();
   return 0;
 }

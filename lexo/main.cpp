@@ -6,19 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <system_error>
 
+#include "input.hpp"
 #include "words.hpp"
-
-#ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace {
 
@@ -30,60 +24,48 @@ constexpr const char* kUsage =
     "diagnostic on standard error on any failure.\n";
 constexpr const char* kVersion = "lexo " FILTERS_VERSION "\n";
 
-// Reads what standard input has ready, up to `size` bytes, without waiting for more, so the
-// answer comes as soon as the second word ends, even at a terminal. Returns 0 at the end of
-// the input and -1 on failure.
-long read_some(char* buffer, std::size_t size) {
-#ifdef _WIN32
-  return _read(0, buffer, static_cast<unsigned>(size));
-#else
-  ssize_t n;
-  do {
-    n = read(STDIN_FILENO, buffer, size);
-  } while (n < 0 && errno == EINTR);
-  return static_cast<long>(n);
-#endif
-}
-
-int complain(const char* what, int code) {
-  std::fprintf(stderr, "lexo: %s: %s\n", what, std::strerror(code));
+int complain(const char* what, const char* reason) {
+  std::fprintf(stderr, "lexo: %s: %s\n", what, reason);
   return 1;
 }
 
 // Writes `text` to standard output; returns the exit status.
 int print(const char* text) {
   if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
-    return complain("standard output", errno);
+    return complain("standard output", std::strerror(errno));
   return 0;
 }
 
-// Leaves standard input, when it is a regular file, just after the second word, so that the
-// next reader of the same open file gets the rest; a pipe can't give back what was read.
-// Returns false, with errno set, when it can't.
-bool give_back(std::uint64_t unused) {
-  if (unused == 0) return true;
-#ifdef _WIN32
-  struct _stat64 status;
-  if (_fstat64(0, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return true;
-  return _lseeki64(0, -static_cast<__int64>(unused), SEEK_CUR) >= 0;
-#else
-  struct stat status;
-  if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return true;
-  return lseek(STDIN_FILENO, -static_cast<off_t>(unused), SEEK_CUR) >= 0;
-#endif
-}
+// The regular file on standard input, read again by position from where lexo started.
+class FileAgain final : public lexo::Rereadable {
+ public:
+  explicit FileAgain(std::uint64_t start) : start_(start) {}
+  std::size_t read_at(std::uint64_t position, std::span<char> into) override {
+    return lexo::input::read_at(start_ + position, into);
+  }
+
+ private:
+  std::uint64_t start_;
+};
 
 // Reads two words from standard input and prints how they compare; returns the exit status.
+// A regular file is read by position and its first word read again, so that no word is held;
+// any other input is read as it comes, and its first word held.
 int compare_words() {
-  lexo::WordComparer words;
+  const std::optional<std::uint64_t> start = lexo::input::file_offset();
+  FileAgain file(start.value_or(0));
+  lexo::WordComparer words = start ? lexo::WordComparer(file) : lexo::WordComparer();
   while (!words.done()) {
     const std::span<char> space = words.space();
-    const long n = read_some(space.data(), space.size());
-    if (n < 0) return complain("standard input", errno);
-    if (n == 0) break;
-    const std::size_t used = words.arrived(static_cast<std::size_t>(n));
-    if (!give_back(static_cast<std::size_t>(n) - used)) return complain("standard input", errno);
+    const std::size_t n = start ? file.read_at(words.taken(), space) : lexo::input::read(space);
+    if (n == 0) {
+      words.ended();
+      break;
+    }
+    words.arrived(n);
   }
+  // The next reader of the same open file gets the rest; a pipe can't give back what was read.
+  if (start) lexo::input::seek(*start + words.taken());
   if (words.count() < 2) {
     std::fprintf(stderr, "lexo: expected two words, found %s\n",
                  words.count() == 0 ? "none" : "one");
@@ -109,14 +91,15 @@ int main(int argc, char** argv) {
     if (argument == "--help") return print(kUsage);
     if (argument == "--version") return print(kVersion);
   }
-#ifdef _WIN32
-  // Words are bytes: no line end translation, and no end of input at a Ctrl-Z.
-  _setmode(0, _O_BINARY);
-#endif
   try {
+    lexo::input::read_bytes_as_they_are();
     return compare_words();
   } catch (const std::bad_alloc&) {
     std::fputs("lexo: out of memory\n", stderr);
     return 1;
+  } catch (const std::system_error& error) {
+    return complain("standard input", std::strerror(error.code().value()));
+  } catch (const lexo::InputShrank& error) {
+    return complain("standard input", error.what());
   }
 }

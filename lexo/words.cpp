@@ -8,9 +8,9 @@
 namespace lexo {
 
 std::span<char> WordComparer::space() {
-  if (words_ended_ > 0) {
-    if (!rest_) rest_ = allocate(sizes_.read);
-    return {rest_.get(), sizes_.read};
+  if (!holds_first() || words_ended_ > 0) {
+    if (!reads_) reads_ = allocate(sizes_.read);
+    return {reads_.get(), sizes_.read};
   }
   if (blocks_.empty() || filled_ == blocks_.back().get_deleter().size) {
     blocks_.push_back(allocate(blocks_.empty() ? sizes_.first_block : sizes_.block));
@@ -21,8 +21,8 @@ std::span<char> WordComparer::space() {
 }
 
 std::size_t WordComparer::arrived(std::size_t size) {
-  const bool into_block = words_ended_ == 0;
-  const char* const begin = into_block ? blocks_.back().get() + filled_ : rest_.get();
+  const bool into_block = holds_first() && words_ended_ == 0;
+  const char* const begin = into_block ? blocks_.back().get() + filled_ : reads_.get();
   const char* const end = begin + size;
   if (into_block) filled_ += size;
   const char* p = begin;
@@ -35,7 +35,7 @@ std::size_t WordComparer::arrived(std::size_t size) {
     const char* word_end;
     if (words_ended_ == 0) {
       word_end = find_space(p, end);
-      hold(p, word_end);
+      note_first(begin, p, word_end);
     } else {
       word_end = compare_second(p, end);
     }
@@ -45,8 +45,22 @@ std::size_t WordComparer::arrived(std::size_t size) {
     ++words_ended_;
   }
   // Until the first word starts, the block holds only white space: the next read may take it.
-  if (words_ended_ == 0 && !in_word_) filled_ = 0;
-  return static_cast<std::size_t>(p - begin);
+  if (into_block && words_ended_ == 0 && !in_word_) filled_ = 0;
+  const auto used = static_cast<std::size_t>(p - begin);
+  taken_ += used;
+  return used;
+}
+
+void WordComparer::ended() {
+  char last;
+  if (!holds_first() && taken_ > 0 && input_->read_at(taken_ - 1, {&last, 1}) == 0)
+    throw InputShrank();
+}
+
+void WordComparer::note_first(const char* read, const char* p, const char* end) {
+  if (first_size_ == 0) first_start_ = taken_ + static_cast<std::size_t>(p - read);
+  first_size_ += static_cast<std::size_t>(end - p);
+  if (holds_first()) hold(p, end);
 }
 
 void WordComparer::hold(const char* begin, const char* end) {
@@ -58,37 +72,49 @@ void WordComparer::hold(const char* begin, const char* end) {
     first_.emplace_back(begin, size);
 }
 
+bool WordComparer::bring_first() {
+  if (brought_ == first_size_) return false;
+  if (holds_first()) {
+    ahead_ = first_[next_run_++];
+  } else {
+    const auto size =
+        static_cast<std::size_t>(std::min<std::uint64_t>(sizes_.read, first_size_ - brought_));
+    // The first read again is the largest: later ones fit in its buffer.
+    if (!again_) again_ = allocate(size);
+    if (input_->read_at(first_start_ + brought_, {again_.get(), size}) != size) throw InputShrank();
+    ahead_ = {again_.get(), size};
+  }
+  brought_ += ahead_.size();
+  return true;
+}
+
 const char* WordComparer::compare_second(const char* p, const char* end) {
   while (decided_ == 0 && p != end) {
-    if (run_ == first_.size()) {
+    if (ahead_.empty() && !bring_first()) {
       // All of the first word matched: the second ends here too, or runs past it.
       if (is_space(static_cast<unsigned char>(*p))) return p;
       decided_ = -1;
       break;
     }
-    const std::string_view first = first_[run_].substr(offset_);
-    const std::size_t size = std::min(first.size(), static_cast<std::size_t>(end - p));
-    const std::size_t same = common_prefix(first.data(), p, size);
+    const std::size_t size = std::min(ahead_.size(), static_cast<std::size_t>(end - p));
+    const std::size_t same = common_prefix(ahead_.data(), p, size);
     p += same;
     if (same < size) {
       // The first word holds no white space: a white space byte ends the second word, a
       // proper prefix of the first, and any other byte decides.
       if (is_space(static_cast<unsigned char>(*p))) return p;
-      decided_ = static_cast<unsigned char>(first[same]) < static_cast<unsigned char>(*p) ? -1 : 1;
+      decided_ = static_cast<unsigned char>(ahead_[same]) < static_cast<unsigned char>(*p) ? -1 : 1;
       break;
     }
-    offset_ += same;
-    if (offset_ == first_[run_].size()) {
-      ++run_;
-      offset_ = 0;
-    }
+    ahead_.remove_prefix(same);
   }
   return find_space(p, end);
 }
 
 int WordComparer::order() const {
   if (decided_ != 0) return decided_;
-  return run_ < first_.size() ? 1 : 0;  // the second word is a proper prefix of the first
+  // Equal, or the second word is a proper prefix of the first.
+  return ahead_.empty() && brought_ == first_size_ ? 0 : 1;
 }
 
 std::size_t feed(WordComparer& words, std::string_view bytes) {

@@ -1,13 +1,15 @@
 # Runs PROGRAM (vrel or lexo, as NAME says) under limits from LOW to HIGH, STEP apart, in the
 # fresh directory WORK, on an input that needs some megabytes:
 #   vrel  100000 groups (1.8 MB, enough for two threads)
-#   lexo  a first word of 8 MB
+#   lexo  a first word of 8 MB, through a pipe and from the file
 # LIMIT says which:
 #   memory     address space (ulimit -v), in megabytes. Each run must either succeed with the
 #              right output, or fail with status 1 and the one line "NAME: out of memory".
 #              vrel runs a second time at each limit with 2 MB of stale text in vrel.out, which
 #              it empties on a thread of its own: where the first run succeeded, the second
-#              must too.
+#              must too. lexo's first run takes its input through a pipe, where it holds the
+#              first word; its second, from the file, holds no word and must succeed at every
+#              limit.
 #   file_size  the size of the files that vrel writes (ulimit -f, in the shell's blocks). Each
 #              run must fail with status 1 and the one line "vrel: vrel.out: File too large",
 #              or succeed.
@@ -44,13 +46,18 @@ set(succeeded OFF)
 set(failed OFF)
 
 # Runs the program with the shell command `limit` before it, vrel.out holding `old` text
-# where there is some; sets `outcome` to "succeeded", "failed" (with `expected_error`) or "" (not run), and
-# adds to `failures` what is wrong.
-function(run limit old expected_error)
+# where there is some, its standard input through a pipe when `from` is "pipe"; sets `outcome`
+# to "succeeded", "failed" (with `expected_error`) or "" (not run), and adds to `failures` what
+# is wrong.
+function(run limit old expected_error from)
   if(NOT old STREQUAL "")
     file(WRITE "${WORK}/vrel.out" "${old}")
   endif()
-  execute_process(COMMAND sh -c "${limit} && exec \"\$0\"" "${PROGRAM}"
+  set(feed "")
+  if(from STREQUAL "pipe")
+    set(feed COMMAND cat)
+  endif()
+  execute_process(${feed} COMMAND sh -c "${limit} && exec \"\$0\"" "${PROGRAM}"
                   WORKING_DIRECTORY "${WORK}" INPUT_FILE "${input_file}" TIMEOUT 60
                   RESULT_VARIABLE status OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr)
   set(output "")
@@ -76,7 +83,8 @@ function(run limit old expected_error)
       math(EXPR from "${length} - 40")
       string(SUBSTRING "${output}" ${from} -1 shown_end)
     endif()
-    string(APPEND failures "under ${limit}, with ${old_length} bytes of old vrel.out: status "
+    string(APPEND failures "under ${limit}, from a ${from}, with ${old_length} bytes of old "
+                           "vrel.out: status "
                            "${status}, standard error [${stderr}], output of ${length} bytes "
                            "starting [${shown}], ending [${shown_end}]\n")
   endif()
@@ -87,16 +95,25 @@ endfunction()
 foreach(value RANGE ${LOW} ${HIGH} ${STEP})
   math(EXPR amount "${value} * ${scale}")
   file(REMOVE "${WORK}/vrel.out")
-  run("${ulimit} ${amount}" "" "${failure}")
+  set(from file)
+  if(NAME STREQUAL "lexo")
+    set(from pipe)
+  endif()
+  run("${ulimit} ${amount}" "" "${failure}" ${from})
   set(first ${outcome})
   if(outcome)
     set(${outcome} ON)
   endif()
   if(LIMIT STREQUAL "memory" AND NAME STREQUAL "vrel")
     file(REMOVE "${WORK}/vrel.out")
-    run("${ulimit} ${amount}" "${stale}" "${failure}")
+    run("${ulimit} ${amount}" "${stale}" "${failure}" file)
     if(first STREQUAL "succeeded" AND outcome STREQUAL "failed")
       string(APPEND failures "under ${ulimit} ${amount} a stale vrel.out made the run fail\n")
+    endif()
+  elseif(LIMIT STREQUAL "memory" AND NAME STREQUAL "lexo")
+    run("${ulimit} ${amount}" "" "${failure}" file)
+    if(outcome STREQUAL "failed")
+      string(APPEND failures "under ${ulimit} ${amount} lexo ran out of memory on a file\n")
     endif()
   endif()
 endforeach()

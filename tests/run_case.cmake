@@ -24,11 +24,17 @@
 #   output-sealed-large  ... of 2 MB, which vrel empties on a thread of its own
 #   input-unreadable  vrel.in can be written but not read by the user the program runs as:
 #                     nobody, where the case runs as root; skipped elsewhere
+#   input-behind-closed-directory  vrel.in is a link to the case's vrel.in in a directory that
+#                     the user the program runs as (nobody, as above) can't search, but the
+#                     file itself may be read and written by all
 #   both-fifo         vrel.in and OUTPUT are links to one named pipe, which the case's vrel.in
 #                     is written into
+#   both-fifo-alone   ... which nothing else opens
 #   both-loop-device  vrel.in and OUTPUT are links to one loop device over an image that starts
 #                     with the case's vrel.in, which must be left as it was; skipped where no
 #                     loop device can be set up
+#   second-device-node  with both-loop-device: OUTPUT is a link to a second node of that device,
+#                     made in WORK; skipped where none can be made
 #   both-null         vrel.in and OUTPUT are links to /dev/null
 #   output-small-fs   OUTPUT is a link into a file system of 64 KiB mounted for the case (as
 #                     root; skipped elsewhere), which it fills: it must hold whole lines from
@@ -43,7 +49,11 @@
 #   many-groups       @GROUPS@ in vrel.in becomes 100000 lines "5 1 9 3 7 2 8 4 6" (1.8 MB),
 #                     and @LINES@ in expected.out the lines they make
 #   file-size-limit   files the program writes may not grow at all (ulimit -f 0)
+#   long-words        each @WORD@ in stdin becomes a word of 1 MiB, made here so that
+#                     megabytes need not be kept in the repository
 #   then-cat          after the program, cat reads what is left of the same standard input
+#   stdin-far         standard input is a sparse file that holds stdin 4 GiB and 3 bytes in,
+#                     where the program starts (dd seeks there); then as then-cat
 #   stdout-full       standard output goes to /dev/full
 #   stdout-closed     standard output is closed
 #   stdin-closed      standard input is closed
@@ -95,7 +105,7 @@ elseif("output-pipe-closed" IN_LIST SETUP)
   execute_process(COMMAND mkfifo "${OUTPUT}" WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
 elseif("output-sealed" IN_LIST SETUP OR "output-sealed-large" IN_LIST SETUP)
   file(CREATE_LINK /proc/self/fd/3 "${WORK}/${OUTPUT}" SYMBOLIC)
-elseif("both-fifo" IN_LIST SETUP)
+elseif("both-fifo" IN_LIST SETUP OR "both-fifo-alone" IN_LIST SETUP)
   file(RENAME "${WORK}/vrel.in" "${WORK}/vrel.in.text")
   execute_process(COMMAND mkfifo fifo WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
   file(CREATE_LINK fifo "${WORK}/vrel.in" SYMBOLIC)
@@ -113,7 +123,18 @@ elseif("both-loop-device" IN_LIST SETUP)
     return()
   endif()
   file(CREATE_LINK "${loop_device}" "${WORK}/vrel.in" SYMBOLIC)
-  file(CREATE_LINK "${loop_device}" "${WORK}/${OUTPUT}" SYMBOLIC)
+  set(output_node "${loop_device}")
+  if("second-device-node" IN_LIST SETUP)
+    execute_process(COMMAND sh -c [[mknod node b $(stat -c '%Hr %Lr' "$0")]] "${loop_device}"
+                    WORKING_DIRECTORY "${WORK}" RESULT_VARIABLE status ERROR_VARIABLE reason)
+    if(NOT status EQUAL 0)
+      execute_process(COMMAND losetup -d "${loop_device}")
+      message(STATUS "case skipped: no device node can be made here: ${reason}")
+      return()
+    endif()
+    set(output_node node)
+  endif()
+  file(CREATE_LINK "${output_node}" "${WORK}/${OUTPUT}" SYMBOLIC)
 elseif("output-small-fs" IN_LIST SETUP)
   file(MAKE_DIRECTORY "${WORK}.fs")
   execute_process(COMMAND mount -t tmpfs -o size=64k tmpfs "${WORK}.fs" RESULT_VARIABLE status
@@ -130,6 +151,10 @@ elseif("both-null" IN_LIST SETUP)
 endif()
 if("input-directory" IN_LIST SETUP)
   file(MAKE_DIRECTORY "${WORK}/vrel.in")
+elseif("input-behind-closed-directory" IN_LIST SETUP)
+  file(MAKE_DIRECTORY "${WORK}/closed")
+  file(RENAME "${WORK}/vrel.in" "${WORK}/closed/vrel.in")
+  file(CREATE_LINK closed/vrel.in "${WORK}/vrel.in" SYMBOLIC)
 elseif("input-pipe" IN_LIST SETUP OR "input-pipe-held" IN_LIST SETUP)
   file(RENAME "${WORK}/vrel.in" "${WORK}/vrel.in.text")
   execute_process(COMMAND mkfifo vrel.in WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
@@ -154,7 +179,7 @@ endif()
 
 # Some setups need a shell to ready things around the program as it starts.
 set(command ${EMULATOR} "${PROGRAM}" ${ARGS})
-if("input-unreadable" IN_LIST SETUP)
+if("input-unreadable" IN_LIST SETUP OR "input-behind-closed-directory" IN_LIST SETUP)
   # Root reads any file: the program runs as nobody, where nobody can run it.
   set(as_nobody setpriv --reuid=65534 --regid=65534 --clear-groups)
   execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
@@ -166,15 +191,30 @@ if("input-unreadable" IN_LIST SETUP)
     message(STATUS "case skipped: it needs root, setpriv, and a program that nobody can run")
     return()
   endif()
-  execute_process(COMMAND chmod 222 vrel.in WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
-  execute_process(COMMAND chown 65534 vrel.in WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+  if("input-unreadable" IN_LIST SETUP)
+    execute_process(COMMAND chmod 222 vrel.in WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND chown 65534 vrel.in WORKING_DIRECTORY "${WORK}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  else()
+    execute_process(COMMAND chmod 666 closed/vrel.in WORKING_DIRECTORY "${WORK}"
+                    COMMAND_ERROR_IS_FATAL ANY)
+    execute_process(COMMAND chmod 700 closed WORKING_DIRECTORY "${WORK}" COMMAND_ERROR_IS_FATAL ANY)
+  endif()
   set(command ${as_nobody} ${command})
 elseif("output-sealed" IN_LIST SETUP)
   set(command "${HELPER}" 20 ${command})
 elseif("output-sealed-large" IN_LIST SETUP)
   set(command "${HELPER}" 2000000 ${command})
 elseif("both-fifo" IN_LIST SETUP)
-  set(command sh -c [[cat vrel.in.text >fifo 2>/dev/null & exec "$@"]] sh ${command})
+  # A writer still waiting for a reader once the program is done is let go: opening the pipe
+  # for reading and writing at once waits for nobody.
+  set(command sh -c [[
+      cat vrel.in.text >fifo 2>/dev/null &
+      "$@"
+      status=$?
+      exec 3<>fifo
+      wait
+      exit $status]] sh ${command})
 elseif("stdout-closed" IN_LIST SETUP)
   set(command sh -c [[exec "$@" >&-]] sh ${command})
 elseif("stdin-closed" IN_LIST SETUP)
@@ -202,10 +242,28 @@ elseif("then-cat" IN_LIST SETUP)
       status=$?
       cat
       exit $status]] sh ${command})
+elseif("stdin-far" IN_LIST SETUP)
+  set(command sh -c [[
+      dd bs=1 skip=4294967299 count=0 2>/dev/null || exit 99
+      "$@"
+      status=$?
+      cat
+      exit $status]] sh ${command})
 endif()
 
 set(redirects "")
-if(EXISTS "${CASE}/stdin")
+if("long-words" IN_LIST SETUP)
+  string(REPEAT "abcdefghijklmnop" 65536 word)
+  file(READ "${CASE}/stdin" input)
+  string(REPLACE "@WORD@" "${word}" input "${input}")
+  file(WRITE "${WORK}/stdin" "${input}")
+  list(APPEND redirects INPUT_FILE "${WORK}/stdin")
+elseif("stdin-far" IN_LIST SETUP)
+  execute_process(COMMAND truncate -s 4294967299 "${WORK}/stdin" COMMAND_ERROR_IS_FATAL ANY)
+  file(READ "${CASE}/stdin" input)
+  file(APPEND "${WORK}/stdin" "${input}")
+  list(APPEND redirects INPUT_FILE "${WORK}/stdin")
+elseif(EXISTS "${CASE}/stdin")
   list(APPEND redirects INPUT_FILE "${CASE}/stdin")
 endif()
 if("stdout-full" IN_LIST SETUP)
@@ -279,12 +337,19 @@ elseif(DEFINED expected_out)
     expect_file_bytes("${OUTPUT}" "${WORK}/${OUTPUT}" "${expected_out}")
   endif()
 endif()
-# Where OUTPUT is vrel.in itself, vrel.in must be as it was, byte for byte.
+# Where OUTPUT is vrel.in itself, vrel.in must be as it was, byte for byte; where there was
+# none, none may be made through OUTPUT.
 if(SETUP MATCHES "output-(symlink|chain|hardlink)")
-  file(READ "${CASE}/vrel.in" before HEX)
-  file(READ "${WORK}/vrel.in" after HEX)
-  if(NOT after STREQUAL before)
-    string(APPEND failures "vrel.in changed:\n  was ${before}\n  now ${after}\n")
+  if(NOT EXISTS "${CASE}/vrel.in")
+    if(EXISTS "${WORK}/vrel.in")
+      string(APPEND failures "vrel.in was made\n")
+    endif()
+  else()
+    file(READ "${CASE}/vrel.in" before HEX)
+    file(READ "${WORK}/vrel.in" after HEX)
+    if(NOT after STREQUAL before)
+      string(APPEND failures "vrel.in changed:\n  was ${before}\n  now ${after}\n")
+    endif()
   endif()
 endif()
 if(failures)

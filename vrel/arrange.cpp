@@ -1,6 +1,7 @@
 #include "arrange.hpp"
 
 #include <string_view>
+#include <utility>
 
 #include "group.hpp"
 #include "lines.hpp"
@@ -82,7 +83,12 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
     if ((fault = read_group(*in, group, number))) break;
     out.write(group);
   }
-  out.flush();
+  try {
+    out.flush();
+  } catch (SystemError& error) {
+    if (fault) throw FaultThenWriteError{std::move(*fault), std::move(error)};
+    throw;
+  }
   return fault;
 }
 

@@ -4,6 +4,7 @@
 // files.cpp what both share.
 #pragma once
 
+#include <cerrno>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -20,12 +21,27 @@ class File {
   ~File();
 
   // What tells two files apart: device and inode on POSIX, volume serial number and file
-  // index on Windows.
+  // index on Windows; for a block device, the device it names, whichever node names it.
   struct Identity {
     std::uint64_t device;
     std::uint64_t index;
+    bool names_device = false;  // `device` is the one a device node names; `index` is unused
     friend bool operator==(const Identity&, const Identity&) = default;
   };
+
+  // What looking up a name finds, following links.
+  struct Found {
+    int error = 0;                     // the system's error number; 0 where a file is there
+    std::optional<Identity> identity;  // where it counts: not of a character device
+    bool pipe = false;                 // a named pipe
+    // Nothing is there, nor can be: not a failure to look, which says nothing either way.
+    bool missing() const { return error == ENOENT || error == ENOTDIR; }
+  };
+  static Found look_up(const char* name);
+
+  // Whether creating `name`, which leads to nothing yet, would make `other`: both lead, through
+  // whatever links, to one place in one directory.
+  static bool lead_to_one_place(const char* name, const char* other);
 
   // Whether both are one file, reached by two names (links, hard links) or one. Regular
   // files, pipes and block devices are told apart; a character device (a terminal,
@@ -33,9 +49,9 @@ class File {
   bool is_same_file_as(const File& other) const {
     return identity_ && identity_ == other.identity_;
   }
-  // Whether `name`, which exists but could not be opened, is this file, following links.
-  bool is_same_file_as(const char* name) const {
-    return identity_ && identity_ == identity_of(name);
+  // Whether a file that was looked up, but could not be opened, is this file.
+  bool is_same_file_as(const Found& other) const {
+    return identity_ && identity_ == other.identity;
   }
 
  protected:
@@ -44,9 +60,6 @@ class File {
   File(const char* name, bool for_writing);
   // Closes the descriptor; returns 0 or the system's error number.
   int close_descriptor();
-
-  // The identity of the file that `name` leads to, where it has one that counts.
-  static std::optional<Identity> identity_of(const char* name);
 
   const char* name_;
   int descriptor_;

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <bit>
 #include <cerrno>
+#include <climits>
 #include <cstddef>
+#include <string>
 
 namespace vrel {
 
@@ -25,11 +27,51 @@ std::size_t call_size(std::span<const char> bytes) {
   return std::min(bytes.size(), kLargestCall);
 }
 
-// A character device may be both files; anything else is told by device and inode.
+File::Identity by_inode(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// A character device may be both files; a block device is told by the device it names, as
+// two nodes may name one; anything else by device and inode.
 std::optional<File::Identity> identity_in(const struct stat& status) {
   if (S_ISCHR(status.st_mode)) return std::nullopt;
-  return File::Identity{static_cast<std::uint64_t>(status.st_dev),
-                        static_cast<std::uint64_t>(status.st_ino)};
+  if (S_ISBLK(status.st_mode))
+    return File::Identity{static_cast<std::uint64_t>(status.st_rdev), 0, true};
+  return by_inode(status);
+}
+
+// Where `path` leads once every link on the way is followed, whether or not anything is there:
+// the directory it is in, by its identity, and its name in that directory.
+struct Place {
+  File::Identity directory;
+  std::string name;
+  friend bool operator==(const Place&, const Place&) = default;
+};
+
+// Where the last name in `path` starts: after its last slash, or at 0 where it has none
+// (npos + 1 is 0).
+std::size_t name_start(const std::string& path) {
+  return path.rfind('/') + 1;
+}
+
+std::optional<Place> place_of(std::string path) {
+  // As many links as the kernel follows; past that, nothing can be made there anyway.
+  for (int links = 0; links < 40; ++links) {
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
+    if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    // A relative target starts from the link's own directory.
+    path.erase(target.front() == '/' ? 0 : name_start(path));
+    path += target;
+  }
+  const std::size_t start = name_start(path);
+  const std::string directory = start == 0 ? "." : path.substr(0, start);
+  struct stat status;
+  if (start == path.size() || stat(directory.c_str(), &status) != 0) return std::nullopt;
+  return Place{by_inode(status), path.substr(start)};
 }
 
 // The emptying thread's stack, which needs little, taken with the program rather than when
@@ -72,10 +114,15 @@ File::File(const char* name, bool for_writing) : name_(name) {
   size_ = static_cast<std::uint64_t>(status.st_size);
 }
 
-std::optional<File::Identity> File::identity_of(const char* name) {
+File::Found File::look_up(const char* name) {
   struct stat status;
-  if (stat(name, &status) != 0) return std::nullopt;
-  return identity_in(status);
+  if (stat(name, &status) != 0) return {errno, std::nullopt, false};
+  return {0, identity_in(status), S_ISFIFO(status.st_mode)};
+}
+
+bool File::lead_to_one_place(const char* name, const char* other) {
+  const auto place = place_of(name);
+  return place && place == place_of(other);
 }
 
 int File::close_descriptor() {

@@ -32,6 +32,9 @@ int errno_of(DWORD error) {
       return ENOSPC;
     case ERROR_ACCESS_DENIED:
       return EACCES;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return ENOENT;
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
       return ENOMEM;
@@ -83,14 +86,21 @@ File::File(const char* name, bool for_writing) : name_(name) {
     size_ = static_cast<std::uint64_t>(size.QuadPart);
 }
 
-std::optional<File::Identity> File::identity_of(const char* name) {
+File::Found File::look_up(const char* name) {
   // Asking for no access at all opens a file that can't be read.
   const HANDLE handle = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
-  const auto identity = identity_by(handle);
+  if (handle == INVALID_HANDLE_VALUE) return {errno_of(GetLastError()), std::nullopt, false};
+  // Named pipes live apart from the file system's directories: no name here leads to one.
+  Found found{0, identity_by(handle), false};
   CloseHandle(handle);
-  return identity;
+  return found;
+}
+
+// A symbolic link that leads to nothing is not followed here: where it would lead is known only
+// from its reparse data, which is not read. vrel.out is made through one as it always was.
+bool File::lead_to_one_place(const char* /*name*/, const char* /*other*/) {
+  return false;
 }
 
 int File::close_descriptor() {

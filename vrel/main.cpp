@@ -51,10 +51,21 @@ std::string describe(const vrel::InputError& fault) {
   return std::string(kInputName) + ':' + place + ' ' + fault.message;
 }
 
+// Tells that vrel.out is vrel.in; returns false, for the run's outcome.
+bool refuse_same_file() {
+  std::fprintf(stderr, "vrel: %s: is the same file as %s\n", kOutputName, kInputName);
+  return false;
+}
+
 // Arranges vrel.in into vrel.out; returns whether all went well, having reported each failure
 // on a line of its own, in the order of the steps that met them: opening vrel.in, opening and
 // emptying vrel.out, reading vrel.in and writing vrel.out, closing vrel.out.
 bool arrange_files() {
+  // vrel.in is looked up before it is opened: a named pipe's open waits for a writer, which
+  // never comes where vrel.out is that pipe too.
+  const vrel::File::Found input_found = vrel::File::look_up(kInputName);
+  if (input_found.pipe && vrel::File::look_up(kOutputName).identity == input_found.identity)
+    return refuse_same_file();
   std::optional<vrel::InputFile> input;
   std::optional<vrel::OutputFile> output;
   bool ok = true;
@@ -66,26 +77,39 @@ bool arrange_files() {
   }
   // The output file is created, or emptied, even when the input can't be read; but it is
   // opened without emptying it, so that an output that is the input itself loses nothing. An
-  // input that exists but can't be opened is known by its name.
+  // input that exists but can't be opened is known by its name; one that can't even be looked
+  // up may be vrel.out, which is left as it is; and where nothing is, vrel.out is not made if
+  // that would make vrel.in (a link that leads where vrel.in would be).
+  if (!input && !input_found.missing() && input_found.error != 0) {
+    std::fprintf(stderr, "vrel: %s: left as it was, as %s can't be looked up\n", kOutputName,
+                 kInputName);
+    return false;
+  }
+  if (!input && input_found.missing() && vrel::File::lead_to_one_place(kOutputName, kInputName))
+    return false;
   try {
     output.emplace(kOutputName);
   } catch (const vrel::SystemError& error) {
     complain(kOutputName, error.code);
     return false;
   }
-  if (input ? output->is_same_file_as(*input) : output->is_same_file_as(kInputName)) {
-    std::fprintf(stderr, "vrel: %s: is the same file as %s\n", kOutputName, kInputName);
-    return false;
-  }
-  output->empty();        // may go on while vrel.in is read
-  std::string arranging;  // what reading and writing met, told once the emptying is
+  if (input ? output->is_same_file_as(*input) : output->is_same_file_as(input_found))
+    return refuse_same_file();
+  output->empty();  // may go on while vrel.in is read
+  // What reading and writing met, told once the emptying is: the input's fault, then a read or
+  // write that failed.
+  std::string fault;
+  std::string failure;
   try {
     if (input)
-      if (const auto fault = vrel::arrange_all(*input, *output)) arranging = describe(*fault);
+      if (const auto found = vrel::arrange_all(*input, *output)) fault = describe(*found);
+  } catch (const vrel::FaultThenWriteError& both) {
+    fault = describe(both.fault);
+    failure = describe(both.error);
   } catch (const vrel::SystemError& error) {
-    arranging = describe(error);
+    failure = describe(error);
   } catch (const std::bad_alloc&) {
-    arranging = "out of memory";  // the lines before stay in vrel.out
+    failure = "out of memory";  // the lines before stay in vrel.out
   }
   try {
     output->emptied();
@@ -93,8 +117,9 @@ bool arrange_files() {
     complain(kOutputName, error.code);
     ok = false;
   }
-  if (!arranging.empty()) {
-    std::fprintf(stderr, "vrel: %s\n", arranging.c_str());
+  for (const std::string& told : {fault, failure}) {
+    if (told.empty()) continue;
+    std::fprintf(stderr, "vrel: %s\n", told.c_str());
     ok = false;
   }
   try {

@@ -239,6 +239,16 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
   } full_sink;
   MemorySource source("1 1 2 3 4 5 6 7 8 9");
   EXPECT_THROW(arrange_all(source, full_sink), SystemError);
+
+  // A fault found before the lines ahead of it fail to be written is told with the failure.
+  MemorySource faulty("2 1 2 3 4 5 6 7 8 9 x", SIZE_MAX, MemorySource::Access::in_order);
+  try {
+    arrange_all(faulty, full_sink);
+    ADD_FAILURE() << "no failure thrown";
+  } catch (const FaultThenWriteError& both) {
+    EXPECT_EQ(both.fault.message, "group 2: expected an integer, found \"x\"");
+    EXPECT_EQ(both.error.code, ENOSPC);
+  }
 }
 
 TEST_P(ArrangeAll, WritesOutputLargerThanItsBuffer) {

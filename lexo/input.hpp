@@ -1,0 +1,28 @@
+// Standard input, through the system's calls. Each system has a file of its own that defines
+// these, chosen by the build. Every failure throws std::system_error with an errno value.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace lexo::input {
+
+// Has standard input give its bytes as they are: no line-end translation, no end at a Ctrl-Z.
+void read_bytes_as_they_are();
+// Where standard input is a regular file, its offset, from which it can be read by position;
+// nothing where it is a pipe, a terminal or another stream, or not open.
+std::optional<std::uint64_t> file_offset();
+// Reads what standard input has ready, up to into.size() bytes, without waiting for more, so
+// that the answer comes as soon as the second word ends, even at a terminal. Returns 0 at the
+// end of the input.
+std::size_t read(std::span<char> into);
+// Reads the bytes of the regular file on standard input from `position` on into `into`, as
+// many as there are up to its size: fewer only at the file's end. Its offset is left
+// anywhere: seek() sets it.
+std::size_t read_at(std::uint64_t position, std::span<char> into);
+// Leaves the regular file on standard input at `position`, for the next reader.
+void seek(std::uint64_t position);
+
+}  // namespace lexo::input

@@ -1,0 +1,85 @@
+// Standard input on Windows.
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
+#include "input.hpp"
+
+namespace lexo::input {
+namespace {
+
+// The most one call reads: Windows counts in 32 bits.
+constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+
+[[noreturn]] void fail(int code) {
+  throw std::system_error(code, std::generic_category());
+}
+
+// Windows' own error codes, as the errno values that strerror can name.
+int errno_of(DWORD error) {
+  switch (error) {
+    case ERROR_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_INVALID_HANDLE:
+      return EBADF;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    default:
+      return EIO;
+  }
+}
+
+}  // namespace
+
+void read_bytes_as_they_are() {
+  _setmode(0, _O_BINARY);
+}
+
+std::optional<std::uint64_t> file_offset() {
+  struct _stat64 status;
+  if (_fstat64(0, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+  const __int64 offset = _lseeki64(0, 0, SEEK_CUR);
+  if (offset < 0) fail(errno);
+  return static_cast<std::uint64_t>(offset);
+}
+
+std::size_t read(std::span<char> into) {
+  const int n = _read(0, into.data(), static_cast<unsigned>(std::min(into.size(), kLargestCall)));
+  if (n < 0) fail(errno);
+  return static_cast<std::size_t>(n);
+}
+
+std::size_t read_at(std::uint64_t position, std::span<char> into) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(0));
+  std::size_t got = 0;
+  while (got < into.size()) {
+    // A read at an offset moves the file's own position too; seek() sets it at the end.
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(position + got);
+    at.OffsetHigh = static_cast<DWORD>((position + got) >> 32);
+    DWORD n = 0;
+    const auto size = static_cast<DWORD>(std::min(into.size() - got, kLargestCall));
+    // A handle opened for overlapped reads finishes the read later; waiting for it is enough.
+    if (ReadFile(file, into.data() + got, size, &n, &at) == 0 &&
+        !(GetLastError() == ERROR_IO_PENDING && GetOverlappedResult(file, &at, &n, TRUE) != 0)) {
+      const DWORD error = GetLastError();
+      if (error == ERROR_HANDLE_EOF) break;
+      fail(errno_of(error));
+    }
+    if (n == 0) break;
+    got += n;
+  }
+  return got;
+}
+
+void seek(std::uint64_t position) {
+  if (_lseeki64(0, static_cast<__int64>(position), SEEK_SET) < 0) fail(errno);
+}
+
+}  // namespace lexo::input
