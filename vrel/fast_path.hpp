@@ -30,6 +30,7 @@ struct Pass {
 extern const Pass kPortable;  // plain_portable.cpp
 extern const Pass kAvx2;      // plain_avx2.cpp, on x86-64
 extern const Pass kAvx512;    // plain_avx512.cpp, on x86-64
+extern const Pass kNeon;      // plain_neon.cpp, on 64-bit ARM
 
 }  // namespace plain
 

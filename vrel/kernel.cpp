@@ -1,6 +1,6 @@
 #include "kernel.hpp"
 
-#if defined(_MSC_VER) && defined(_M_X64)
+#if defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 #include <immintrin.h>
 #include <intrin.h>
 #endif
@@ -9,7 +9,7 @@ namespace vrel {
 
 namespace {
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 // The library's probe also checks that the system saves the wide registers.
 bool has_avx2() {
   return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
@@ -18,7 +18,7 @@ bool has_avx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
          __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi2") && has_avx2();
 }
-#elif defined(_MSC_VER) && defined(_M_X64)
+#elif defined(_MSC_VER) && (defined(_M_X64) || defined(_M_IX86))
 // Leaf 7's feature bits, and whether the system saves the registers of AVX (bits 1 and 2 of
 // XCR0) and of AVX-512 (bits 5 to 7).
 bool os_saves(unsigned long long state) {
@@ -50,6 +50,14 @@ bool has_avx512() {
 }
 #endif
 
+// Advanced SIMD is part of every 64-bit ARM processor: no probe.
+constexpr bool kHasNeon =
+#if defined(__aarch64__) || defined(_M_ARM64)
+    true;
+#else
+    false;
+#endif
+
 }  // namespace
 
 std::string_view kernel_name(Kernel kernel) {
@@ -58,6 +66,8 @@ std::string_view kernel_name(Kernel kernel) {
       return "avx2";
     case Kernel::avx512:
       return "avx512";
+    case Kernel::neon:
+      return "neon";
     case Kernel::portable:
       break;
   }
@@ -72,6 +82,8 @@ bool runs_here(Kernel kernel) {
       return avx2;
     case Kernel::avx512:
       return avx512;
+    case Kernel::neon:
+      return kHasNeon;
     case Kernel::portable:
       break;
   }
@@ -88,6 +100,7 @@ std::vector<Kernel> kernels_here() {
 Kernel best_kernel() {
   static const Kernel best = runs_here(Kernel::avx512) ? Kernel::avx512
                              : runs_here(Kernel::avx2) ? Kernel::avx2
+                             : runs_here(Kernel::neon) ? Kernel::neon
                                                        : Kernel::portable;
   return best;
 }

@@ -1,5 +1,6 @@
 // The vector kernels of the fast path: which ones this build has, and which this processor
-// runs. The processor is asked once; the portable kernel runs everywhere.
+// runs. The processor is asked once; the portable kernel runs everywhere, and the NEON one on
+// every 64-bit ARM processor.
 #pragma once
 
 #include <array>
@@ -8,9 +9,10 @@
 
 namespace vrel {
 
-enum class Kernel { portable, avx2, avx512 };
+enum class Kernel { portable, avx2, avx512, neon };
 
-inline constexpr std::array kKernels = {Kernel::portable, Kernel::avx2, Kernel::avx512};
+inline constexpr std::array kKernels = {Kernel::portable, Kernel::avx2, Kernel::avx512,
+                                        Kernel::neon};
 
 std::string_view kernel_name(Kernel kernel);
 

@@ -10,7 +10,7 @@
 // a test that the value fits 32 bits. The AVX-512 kernel does the same four tokens at a time.
 #include "plain_pass.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
 
 // Every function here that touches the registers is compiled for the kernel's instructions;
@@ -78,13 +78,49 @@ struct Avx2 {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
   }
 
-  // Reads the tokens numbered `a` and `b` of the group into lanes; returns their values in
-  // order in the low 64 bits, and adds what it found in them to `found`.
+  // Where first_eight_lengths puts the length of each token.
+  static constexpr std::array<char, 8> kLengthAt = {0, 2, 8, 10, 4, 6, 12, 14};
+
+  // The lengths of four tokens, at most 16, in the low halves of the 64-bit pairs of their
+  // bounds. The high halves are of no use, and are taken down to 16 too, so that every 32-bit
+  // length packs without loss.
+  [[KERNEL_TARGET]] static __m256i four_lengths(const Bound* bounds) {
+    const __m256i pairs = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bounds));
+    return _mm256_min_epu32(_mm256_sub_epi32(_mm256_srli_epi64(pairs, 32), pairs),
+                            _mm256_set1_epi32(16));
+  }
+
+  // The lengths of the group's first eight tokens, at most 16, in the bytes of each lane that
+  // kLengthAt gives: worked out eight at a time from the bounds, saturated so that none wraps.
+  [[KERNEL_TARGET]] static __m256i first_eight_lengths(const Bound* bounds) {
+    // Packs work within lanes: the low lane gets tokens 0, 1, 4 and 5, the high one the others,
+    // and the last step gives each lane both halves.
+    const __m256i words = _mm256_packus_epi32(four_lengths(bounds), four_lengths(bounds + 8));
+    return _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), _MM_SHUFFLE(2, 0, 2, 0));
+  }
+
+  // The marks of the bytes of a token in each lane, from its length in every byte of the
+  // lane: the last `length` bytes.
+  [[KERNEL_TARGET]] static __m256i marks_of(__m256i length) {
+    return _mm256_cmpgt_epi8(
+        length, _mm256_setr_epi8(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 15, 14, 13,
+                                 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0));
+  }
+
+  // The marks of tokens `a` and `b`, of the first eight, from their lengths.
+  [[KERNEL_TARGET]] static __m256i marks_of(__m256i lengths, std::size_t a, std::size_t b) {
+    return marks_of(_mm256_shuffle_epi8(
+        lengths, two(_mm_set1_epi8(kLengthAt[a]), _mm_set1_epi8(kLengthAt[b]))));
+  }
+
+  // Reads the tokens numbered `a` and `b` of the group into lanes, where `token` marks their
+  // bytes; returns their values in order in the low 64 bits, and adds what it found in them to
+  // `found`.
   template <Forms kForms>
   [[KERNEL_TARGET]] static __m128i read_two(const char* base, const Bound* bounds, std::size_t a,
-                                            std::size_t b, GroupKinds<std::uint32_t>& found) {
+                                            std::size_t b, __m256i token,
+                                            GroupKinds<std::uint32_t>& found) {
     const __m256i text = two(ending(base, bounds, a), ending(base, bounds, b));
-    const __m256i token = two(marks(bounds, a), marks(bounds, b));
 
     const __m256i zero = _mm256_setzero_si256();
     const __m256i digits = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
@@ -130,10 +166,14 @@ struct Avx2 {
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
     GroupKinds<std::uint32_t> found;
+    const __m256i lengths = first_eight_lengths(bounds);
     for (std::size_t i = 0; i < 8; i += 2)
       _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
-                       read_two<kForms>(base, bounds, i, i + 1, found));
-    values[8] = _mm_cvtsi128_si32(read_two<kForms>(base, bounds, 8, 8, found));
+                       read_two<kForms>(base, bounds, i, i + 1, marks_of(lengths, i, i + 1), found));
+    // The last token in both lanes.
+    const __m256i last =
+        marks_of(_mm256_set1_epi8(static_cast<char>(std::min<Bound>(bounds[17] - bounds[16], 16))));
+    values[8] = _mm_cvtsi128_si32(read_two<kForms>(base, bounds, 8, 8, last, found));
     return found.kinds();
   }
 };

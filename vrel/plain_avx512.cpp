@@ -10,11 +10,11 @@
 // a test that the value fits 32 bits. The AVX2 kernel does the same two tokens at a time.
 #include "plain_pass.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
 
 // GCC 12 takes the undefined vector that its own intrinsics start from for a fault (its bug
-// 105593).
+// 105593), certain of it when compiling for 32-bit x86.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -136,18 +136,16 @@ struct Avx512 {
                                                Group& values) {
     GroupKinds<std::uint64_t> found;
     auto* const fours = reinterpret_cast<__m128i*>(values.data());
-    const __m128i marks = first_eight_marks(bounds);
+    // The first four tokens' marks and the next four's, taken through memory, as 32-bit x86
+    // has no move of 64 bits out of a register.
+    std::array<std::uint64_t, 2> marks;
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(marks.data()), first_eight_marks(bounds));
     // The last token in all four lanes.
     const std::uint64_t last_marks =
         (std::uint64_t{0xFFFF} << (16 - std::min<Bound>(bounds[17] - bounds[16], 16)) & 0xFFFF) *
         each_lane<std::uint64_t>(1);
-    _mm_storeu_si128(
-        fours, read_four<kForms>(base, bounds, 0, 1, 2, 3,
-                                 static_cast<std::uint64_t>(_mm_cvtsi128_si64(marks)), found));
-    _mm_storeu_si128(
-        fours + 1,
-        read_four<kForms>(base, bounds, 4, 5, 6, 7,
-                          static_cast<std::uint64_t>(_mm_extract_epi64(marks, 1)), found));
+    _mm_storeu_si128(fours, read_four<kForms>(base, bounds, 0, 1, 2, 3, marks[0], found));
+    _mm_storeu_si128(fours + 1, read_four<kForms>(base, bounds, 4, 5, 6, 7, marks[1], found));
     values[8] = _mm_cvtsi128_si32(read_four<kForms>(base, bounds, 8, 8, 8, 8, last_marks, found));
     return found.kinds();
   }

@@ -35,7 +35,7 @@
 #include "lines.hpp"
 #include "swar.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64)
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
 #include <immintrin.h>
 #endif
 
@@ -297,30 +297,20 @@ template <class K>
 
 // What the vector kernels share. They read the tokens of a group several at a time, each in a
 // 16-byte lane of a register that holds the 16 bytes ending with the token, its last digit in
-// the lane's last byte whatever its length. Then masks with a bit per byte (bit i for byte i,
-// 16 to a lane) tell which tokens are plain, which valid and which long, and a ladder of
+// the lane's last byte whatever its length, and its bytes marked there from its length. Then
+// the x86 kernels' masks with a bit per byte (bit i for byte i, 16 to a lane) tell which tokens
+// are plain, which valid and which long (read_lanes; NEON, which has no instruction that
+// gathers such a mask, keeps a running maximum of the digits' values instead), and a ladder of
 // multiply-adds gives the values. A token that fills its lane may run on before it, which the
 // lane can't tell, so tokens of 16 bytes and more are left to read_long_token.
 
-// 16 bytes from here mark the last `length` bytes of a lane, all 16 for 16 and more.
-inline const char* lane_of_last(Bound length) {
-  static constexpr auto kMarks = [] {
-    std::array<char, 32> marks{};
-    for (std::size_t i = 16; i < marks.size(); ++i)
-      marks[i] = '\xFF';
-    return marks;
-  }();
-  return kMarks.data() + std::min<Bound>(length, 16);
-}
-
-#if defined(__x86_64__) || defined(_M_X64)
-// The 16 bytes that end with token `i` of a group, and the marks of its bytes among them.
-inline __m128i ending(const char* base, const Bound* bounds, std::size_t i) {
+#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
+// The 16 bytes that end with token `i` of a group. Inlined into the kernels, whose
+// instructions include SSE2, which 32-bit x86 may lack.
+[[gnu::always_inline, gnu::target("sse2")]] inline __m128i ending(const char* base,
+                                                                  const Bound* bounds,
+                                                                  std::size_t i) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + bounds[2 * i + 1] - 16));
-}
-inline __m128i marks(const Bound* bounds, std::size_t i) {
-  return _mm_loadu_si128(
-      reinterpret_cast<const __m128i*>(lane_of_last(bounds[2 * i + 1] - bounds[2 * i])));
 }
 #endif
 

@@ -58,7 +58,7 @@ namespace {
 
 // Counts line ends in byte-sized lanes, which compilers turn into vector compares, and empties
 // the lanes before they can overflow; std::count, with its wide counter, is ten times slower.
-std::uint64_t count_line_ends(const char* p, const char* end) {
+[[gnu::always_inline]] inline std::uint64_t count_line_ends(const char* p, const char* end) {
   constexpr std::size_t kLanes = 16;
   constexpr std::size_t kRounds = 255;  // what a byte lane can count
   std::uint64_t total = 0;
@@ -75,12 +75,28 @@ std::uint64_t count_line_ends(const char* p, const char* end) {
   return total;
 }
 
+#if defined(__i386__) && !defined(__SSE2__)
+// 32-bit x86 builds may not assume SSE2, without which the lanes are counted a byte at a time,
+// nine times slower: the processor is asked.
+[[gnu::target("sse2")]] std::uint64_t count_line_ends_sse2(const char* p, const char* end) {
+  return count_line_ends(p, end);
+}
+std::uint64_t count_line_ends_here(const char* p, const char* end) {
+  static const bool sse2 = __builtin_cpu_supports("sse2");
+  return sse2 ? count_line_ends_sse2(p, end) : count_line_ends(p, end);
+}
+#else
+std::uint64_t count_line_ends_here(const char* p, const char* end) {
+  return count_line_ends(p, end);
+}
+#endif
+
 }  // namespace
 
 LineEnds find_line_ends(const char* begin, const char* end) {
   const char* after_last =
       std::find(std::make_reverse_iterator(end), std::make_reverse_iterator(begin), '\n').base();
-  return {count_line_ends(begin, after_last), static_cast<std::size_t>(after_last - begin)};
+  return {count_line_ends_here(begin, after_last), static_cast<std::size_t>(after_last - begin)};
 }
 
 LineCount Reader::lines_before(const char* p) const {

@@ -149,10 +149,11 @@ inline std::uint64_t sign_bits(const char* p) {
 }
 #endif
 
-// The number of bits set in `word`. Where x86-64 may lack the popcount instruction, which
-// it did before its second level, std::popcount is a library call that costs more than this.
+// The number of bits set in `word`. Where x86 may lack the popcount instruction, which
+// x86-64 did before its second level, std::popcount is a library call that costs more than this.
 constexpr int count_bits(std::uint64_t word) {
-#if (defined(__x86_64__) || defined(_M_X64)) && !defined(__POPCNT__)
+#if (defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)) && \
+    !defined(__POPCNT__)
   word -= (word >> 1) & (0x55 * kEachByte);
   word = (word & (0x33 * kEachByte)) + ((word >> 2) & (0x33 * kEachByte));
   word = (word + (word >> 4)) & (0x0F * kEachByte);

@@ -9,9 +9,17 @@
 # vrel, its kernels, the careful peer and cp, to show how time and memory grow. "layouts" runs
 # vrel and cp on the same 1,000,000 groups in each layout that GENERATE writes, checked to give
 # the same vrel.out. Inputs are kept in WORK between runs.
+# I686_VREL and I686_VREL_KERNEL, when set, are the same two programs built for 32-bit x86:
+# rows named vrel-i686 time them beside this build on the first size and on every layout,
+# where this machine runs 32-bit programs.
 set -eu
 work=$1 vrel=$2 vrel_kernel=$3 generate=$4 scanf_peer=$5 careful_peer=$6 awk_peer=$7
 shift 7
+i686_vrel=${I686_VREL:-} i686_kernel=${I686_VREL_KERNEL:-}
+if [ -n "$i686_vrel" ] && ! "$i686_kernel" --list >/dev/null 2>&1; then
+  echo "run.sh: this machine does not run 32-bit programs: no vrel-i686 rows" >&2
+  i686_vrel=
+fi
 [ $# -gt 0 ] || set -- 100 1000 layouts
 command -v hyperfine >/dev/null || { echo "run.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "run.sh: /usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
@@ -62,6 +70,12 @@ sizes() {
     for kernel in $("$vrel_kernel" --list); do
       check "vrel-$kernel" vrel.out "$vrel_kernel" "$kernel"
     done
+    if [ -n "$i686_vrel" ]; then
+      check vrel-i686 vrel.out "$i686_vrel"
+      for kernel in $("$i686_kernel" --list); do
+        check "vrel-i686-$kernel" vrel.out "$i686_kernel" "$kernel"
+      done
+    fi
     check careful-peer vrel.out "$careful_peer"
     if [ "$size" = "$first" ]; then
       check scanf-peer vrel.out "$scanf_peer"
@@ -71,6 +85,14 @@ sizes() {
         measure "$size" "vrel-$kernel" 10 "$vrel_kernel" "$kernel"
       done
       command -v taskset >/dev/null && measure "$size" vrel-one-cpu 10 taskset -c 0 "$vrel"
+      if [ -n "$i686_vrel" ]; then
+        measure "$size" vrel-i686 10 "$i686_vrel"
+        for kernel in $("$i686_kernel" --list); do
+          measure "$size" "vrel-i686-$kernel" 10 "$i686_kernel" "$kernel"
+        done
+        command -v taskset >/dev/null &&
+          measure "$size" vrel-i686-one-cpu 10 taskset -c 0 "$i686_vrel"
+      fi
       measure "$size" careful-peer 5 "$careful_peer"
       measure "$size" scanf-peer 5 "$scanf_peer"
       measure "$size" awk-peer 3 awk -f "$awk_peer" vrel.in
@@ -103,8 +125,14 @@ layouts() {
     else
       cp vrel.out "$expected"
     fi
+    if [ -n "$i686_vrel" ]; then
+      cp vrel.out expected.out
+      check vrel-i686 vrel.out "$i686_vrel"
+      rm expected.out
+    fi
     {
       measure "$layout" vrel 5 "$vrel"
+      [ -z "$i686_vrel" ] || measure "$layout" vrel-i686 5 "$i686_vrel"
       measure "$layout" cp 5 cp vrel.in copy.out
     } >>"$layout_results"
     rm -f vrel.out copy.out timing.csv memory.txt
@@ -131,16 +159,22 @@ if [ -s "$results" ]; then
   echo
   awk -v work="$work" '
     BEGIN {
-      printf "%-8s %-13s %10s %10s %12s %12s\n", "input", "program", "median s", "MB/s",
+      printf "%-8s %-18s %10s %10s %12s %12s\n", "input", "program", "median s", "MB/s",
              "x vrel time", "peak memory"
     }
     {
       cmd = "wc -c < " work "/" $1 "/vrel.in"; cmd | getline bytes; close(cmd)
       if ($2 == "vrel") base = $3
-      printf "%-8s %-13s %10.3f %10.0f %12.2f %9.1f MB\n", $1 " MB", $2, $3, bytes / $3 / 1e6,
+      printf "%-8s %-18s %10.3f %10.0f %12.2f %9.1f MB\n", $1 " MB", $2, $3, bytes / $3 / 1e6,
              $3 / base, $4 / 1024
       if ($2 ~ /-peer$/) goals = goals sprintf("%s MB: vrel is %.1f times as fast as %s\n", $1, $3 / base, $2)
       if ($2 == "cp") goals = goals sprintf("%s MB: vrel takes %.1f times the time of cp\n", $1, base / $3)
+      time[$1, $2] = $3
+      if ($2 ~ /^vrel-i686/) {
+        peer = $2; sub(/-i686/, "", peer)
+        goals = goals sprintf("%s MB: %s takes %.2f times the time of %s\n", $1, $2,
+                              $3 / time[$1, peer], peer)
+      }
     }
     END { printf "\n%s", goals }' "$results"
 fi
@@ -151,14 +185,17 @@ if [ -s "$layout_results" ]; then
   echo
   awk -v work="$work" '
     BEGIN {
-      printf "%-12s %6s %8s %8s %8s %8s %8s %12s\n", "layout", "MB", "vrel s", "cp s",
-             "vrel/cp", "x plain", "MB/s", "peak memory"
+      printf "%-12s %6s %8s %8s %8s %8s %8s %12s %8s %9s\n", "layout", "MB", "vrel s", "cp s",
+             "vrel/cp", "x plain", "MB/s", "peak memory", "i686 s", "i686/x64"
     }
-    $2 == "vrel" { vrel = $3; memory = $4; next }
+    $2 == "vrel" { vrel = $3; memory = $4; i686 = ""; next }
+    $2 == "vrel-i686" { i686 = $3; next }
     $2 == "cp" {
       cmd = "wc -c < " work "/layouts/" $1 "/vrel.in"; cmd | getline bytes; close(cmd)
       if (plain == "") plain = vrel
-      printf "%-12s %6.0f %8.3f %8.3f %8.2f %8.2f %8.0f %9.1f MB\n", $1, bytes / 1e6, vrel, $3,
+      printf "%-12s %6.0f %8.3f %8.3f %8.2f %8.2f %8.0f %9.1f MB", $1, bytes / 1e6, vrel, $3,
              vrel / $3, vrel / plain, bytes / vrel / 1e6, memory / 1024
+      if (i686 != "") printf " %8.3f %9.2f", i686, i686 / vrel
+      printf "\n"
     }' "$layout_results"
 fi

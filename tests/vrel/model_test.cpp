@@ -8,11 +8,13 @@
 #include <ostream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "arrange.hpp"
 #include "kernels.hpp"
 #include "line_end.hpp"
+#include "token_forms.hpp"
 
 namespace vrel {
 namespace {
@@ -321,49 +323,25 @@ TEST_P(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
   }
 }
 
-// Each form of token that is valid but not plain, that a kernel's lanes can't hold, or that
-// holds more than one value, at every offset from the start of a window of the fast path, of a
-// block and of a chunk: a run of white space before the groups grows a byte at a time.
+// Each valid form of token, words of values not parted by white space, and a few faults and
+// tokens out of range that hand their group to the reference scanner, at every offset from the
+// start of a window of the fast path, of a block and of a chunk: a run of white space before the
+// groups grows a byte at a time.
 TEST_P(FastPath, ReadsEveryTokenFormAtEveryBoundary) {
-  const char* const kForms[] = {
-      "+5",
-      "-0",
-      "+0",
-      "000",
-      "-007",
-      "+2147483647",
-      "-02147483648",
-      "000000000000042",    // 15 bytes
-      "-00000000000042",    // 15
-      "0000000000000042",   // 16
-      "+000000000000042",   // 16
-      "-000002147483648",   // 16
-      "00000000000000042",  // 17
-      "-0000000000000042",  // 17
-      "+0000002147483647",  // 17
-      "+0000002147483648",  // 17, out of range
-      "1234567890123456",   // 16, out of range
-      "-000000000000000000000000000000000042",
-      "0000000000000000000000000000000000000042",  // 40
-      "-000000000000000000000000000002147483648",  // 40
-      "000000000000000000000000000002147483648",   // 39, out of range
-      "00000000000000000000000000000000000000x7",  // 40, a fault
-      // Values not parted by white space.
-      "5-3",
-      "-5+3",
-      "1-2-3-4-5-6-7-8-9",
-      "00000000000000005-3",
-      "5-0000000000000000003",
-      "5-",
-  };
-  for (const char* const form : kForms) {
+  std::vector<std::string_view> forms(kValidTokenForms.begin(), kValidTokenForms.end());
+  forms.insert(forms.end(), kTouchingValueForms.begin(), kTouchingValueForms.end());
+  forms.insert(forms.end(), {"+0000002147483648", "1234567890123456",
+                             "000000000000000000000000000002147483648",   // 39, out of range
+                             "00000000000000000000000000000000000000x7",  // 40, a fault
+                             "5-"});
+  for (const std::string_view form : forms) {
     for (std::size_t shift = 0; shift < 80; ++shift) {
-      const std::string group = std::string("1 2 3 ") + form + " 5 6 7 8 9\n";
+      const std::string group = std::string("1 2 3 ").append(form).append(" 5 6 7 8 9\n");
       std::string input = "3\n";
       input.append(shift, ' ').append(group).append(form).append(" 8 7 6 ").append(form);
       input.append(" 4 3 2 1\r\n").append(group);
       const Expected reference = run(input, Reader::kDefaultBlock, Scanner::reference);
-      SCOPED_TRACE(std::string("form ") + form + ", shift " + std::to_string(shift));
+      SCOPED_TRACE(std::string("form ").append(form) + ", shift " + std::to_string(shift));
       for (const std::size_t size : {std::size_t{32}, std::size_t{64}, std::size_t{71}}) {
         EXPECT_EQ(run(input, size, Scanner::fast, kDefaultChunk, MemorySource::Access::in_order,
                       GetParam()),
