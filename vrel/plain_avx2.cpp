@@ -168,8 +168,9 @@ struct Avx2 {
     GroupKinds<std::uint32_t> found;
     const __m256i lengths = first_eight_lengths(bounds);
     for (std::size_t i = 0; i < 8; i += 2)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
-                       read_two<kForms>(base, bounds, i, i + 1, marks_of(lengths, i, i + 1), found));
+      _mm_storel_epi64(
+          reinterpret_cast<__m128i*>(values.data() + i),
+          read_two<kForms>(base, bounds, i, i + 1, marks_of(lengths, i, i + 1), found));
     // The last token in both lanes.
     const __m256i last =
         marks_of(_mm256_set1_epi8(static_cast<char>(std::min<Bound>(bounds[17] - bounds[16], 16))));
