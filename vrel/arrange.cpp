@@ -1,6 +1,5 @@
 #include "arrange.hpp"
 
-#include <charconv>
 #include <string_view>
 #include <utility>
 
@@ -16,10 +15,6 @@ namespace {
 
 // Enough for any count but one of many leading zeros or much white space.
 constexpr std::size_t kCountBlock = 4096;
-// How far one thread goes alone, in chunks, after a valid group that the threads could not
-// take: one whose tokens are not parted by white space ("1-2") or that runs on past a chunk's
-// margin (white space or a token of kilobytes). Such groups tend to come in numbers.
-constexpr std::size_t kAloneChunks = 16;
 
 InputError fault_at(const Reader& in, const Scanned& token, const std::string& context,
                     std::string_view expected, std::string_view range) {
@@ -32,17 +27,9 @@ InputError fault_at(const Reader& in, const Scanned& token, const std::string& c
 
 // Reads a group token by token with the reference scanner, which takes any input.
 std::optional<InputError> read_group(Reader& in, ReadGroup& group, std::int64_t number) {
-  for (std::size_t i = 0; i < kGroupSize; ++i) {
-    const Scanned token = scan_int(in);
-    if (!token.is_integer || token.value < INT32_MIN || token.value > INT32_MAX)
-      return fault_at(in, token, "group " + std::to_string(number) + ": ", "an integer",
-                      " from -2147483648 to 2147483647");
-    group.values[i] = static_cast<std::int32_t>(token.value);
-    char* spelled = group.spelled[i].data();
-    group.text[i] = spelled;
-    group.length[i] = static_cast<std::uint8_t>(
-        std::to_chars(spelled, spelled + kCopy, group.values[i]).ptr - spelled);
-  }
+  if (const std::optional<Scanned> token = scan_group(in, group))
+    return fault_at(in, *token, "group " + std::to_string(number) + ": ", "an integer",
+                    " from -2147483648 to 2147483647");
   return std::nullopt;
 }
 
@@ -66,39 +53,35 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
   std::optional<InputError> fault;
   ReadGroup group;
   std::int64_t number = 1;
-  while (number <= count.value && !fault) {
-    std::uint64_t alone_until = UINT64_MAX;
-    if (parallel) {
-      const Checkpoint from = in->checkpoint();
-      out.flush();  // the threads' lines come after these
-      const ParallelRun run =
-          arrange_in_parallel(input, output, from, count.value - number + 1, chunk_size, kernel);
-      number += run.groups;
-      if (number > count.value) break;
-      // One thread takes the group that stopped the threads: for a fault, the lines before it
-      // and the diagnostic; for any other, it goes on alone for a stretch, so that an input
-      // with many such groups does not start the threads for each.
+  if (parallel && count.value > 0) {
+    const Checkpoint from = in->checkpoint();
+    const ParallelRun run =
+        arrange_in_parallel(input, output, from, count.value, chunk_size, kernel);
+    number += run.groups;
+    // The threads stop only at a fault, or where they could not be had: one thread reads on
+    // from the end of their last group, for the lines before the fault and its diagnostic, or
+    // for all the groups.
+    if (number <= count.value) {
       const Checkpoint resume = run.groups > 0 ? run.checkpoint : from;
       rest.emplace(input, resume.offset);  // the reader it replaces reads no more
       in.emplace(*rest, block_size, resume);
       in->skip_to(run.groups > 0 ? run.end : from.offset);
-      alone_until = in->offset() + kAloneChunks * chunk_size;
     }
-    for (; number <= count.value && in->offset() < alone_until; ++number) {
-      if (scanner == Scanner::fast) {
-        // Groups straight from the block.
-        const FastRun run =
-            arrange_groups(in->cursor(), static_cast<std::size_t>(in->end() - in->cursor()),
-                           count.value - number + 1, out, kernel);
-        in->advance_to(in->cursor() + run.end);
-        number += run.groups;
-        if (number > count.value) break;
-      }
-      // Then a group that the fast path can't take: one that runs past the block, one whose
-      // tokens are not parted by white space, or one that holds a fault.
-      if ((fault = read_group(*in, group, number))) break;
-      out.write(group);
+  }
+  for (; number <= count.value; ++number) {
+    if (scanner == Scanner::fast) {
+      // Groups straight from the block.
+      const FastRun run =
+          arrange_groups(in->cursor(), static_cast<std::size_t>(in->end() - in->cursor()),
+                         count.value - number + 1, out, kernel);
+      in->advance_to(in->cursor() + run.end);
+      number += run.groups;
+      if (number > count.value) break;
     }
+    // Then a group that the fast path can't take: one that runs past the block, or one that
+    // holds a fault.
+    if ((fault = read_group(*in, group, number))) break;
+    out.write(group);
   }
   try {
     out.flush();

@@ -10,7 +10,7 @@
 namespace vrel {
 
 // What a run of the fast path did: how many groups it wrote, and the offset just past the last
-// token of the last one.
+// value of the last one.
 struct FastRun {
   std::int64_t groups;
   std::size_t end;
@@ -23,8 +23,8 @@ namespace plain {
 struct Pass {
   FastRun (*arrange_groups)(const char* text, std::size_t size, std::int64_t limit,
                             LineWriter& out);
-  std::uint64_t (*count_tokens)(const char* text, std::size_t size, bool in_token);
-  const char* (*nth_token)(const char* text, std::size_t size, bool in_token, std::uint64_t n);
+  std::uint64_t (*count_values)(const char* text, std::size_t size, bool in_token);
+  const char* (*nth_value)(const char* text, std::size_t size, bool in_token, std::uint64_t n);
 };
 
 extern const Pass kPortable;  // plain_portable.cpp

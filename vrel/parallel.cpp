@@ -20,17 +20,21 @@ namespace vrel {
 
 namespace {
 
-// What lies before a chunk: the tokens that start there, from where the run began, and the
+// What lies before a chunk: the values that start there, from where the run began, and the
 // lines from the start of the input.
 struct Prefix {
-  std::uint64_t tokens = 0;
+  std::uint64_t values = 0;
   LineCount lines;
 };
 
-// The groups whose first token starts among the first `tokens` tokens: group g (from 0) starts
-// at token 9g.
-std::int64_t groups_started(std::uint64_t tokens) {
-  return static_cast<std::int64_t>((tokens + kGroupSize - 1) / kGroupSize);
+// A group that runs on past a chunk's margin is read in blocks of this size: white space of
+// kilobytes is rare, and one such group at most ends a chunk.
+constexpr std::size_t kStrayGroupBlock = 4096;
+
+// The groups whose first value starts among the first `values` values: group g (from 0) starts
+// at value 9g.
+std::int64_t groups_started(std::uint64_t values) {
+  return static_cast<std::int64_t>((values + kGroupSize - 1) / kGroupSize);
 }
 
 class ParallelArranger {
@@ -113,7 +117,7 @@ class ParallelArranger {
     const std::size_t size = got - before;
     const std::size_t own = std::min(size, chunk_size_);
     const bool in_token = before > 0 && !is_space(static_cast<unsigned char>(text[-1]));
-    const std::uint64_t tokens = count_tokens(text, own, in_token, kernel_);
+    const std::uint64_t values = count_values(text, own, in_token, kernel_);
     const LineEnds line_ends = find_line_ends(text, text + own);
 
     // Hands the counts on to the next chunk at once, so that it need not wait for this one's
@@ -124,25 +128,25 @@ class ParallelArranger {
       changed_.wait(lock, [&] { return prefix_for_ == chunk || stop_ <= chunk; });
       if (stop_ <= chunk) return false;
       prefix = prefix_;
-      prefix_.tokens += tokens;
+      prefix_.values += values;
       prefix_.lines.lines_ended += line_ends.count;
       if (line_ends.count > 0) prefix_.lines.line_start = start + line_ends.after_last;
       prefix_for_ = chunk + 1;
     }
     changed_.notify_all();
 
-    const std::int64_t first_group = groups_started(prefix.tokens);
+    const std::int64_t first_group = groups_started(prefix.values);
     if (first_group >= count_) return stop(chunk);
     const std::int64_t groups =
-        std::min(groups_started(prefix.tokens + tokens), count_) - first_group;
-    const char* first_token = text;
+        std::min(groups_started(prefix.values + values), count_) - first_group;
+    const char* first_value = text;
     FastRun run{0, 0};
     if (groups > 0) {
-      first_token =
-          nth_token(text, own, in_token,
-                    kGroupSize * static_cast<std::uint64_t>(first_group) - prefix.tokens, kernel_);
-      run = arrange_groups(first_token, size - static_cast<std::size_t>(first_token - text), groups,
-                           out, kernel_);
+      first_value =
+          nth_value(text, own, in_token,
+                    kGroupSize * static_cast<std::uint64_t>(first_group) - prefix.values, kernel_);
+      const auto from = static_cast<std::size_t>(first_value - text);
+      run = arrange_own_groups(first_value, size - from, start + from, groups, out);
     }
 
     {
@@ -156,13 +160,35 @@ class ParallelArranger {
       if (run.groups > 0)
         result_ = {first_group + run.groups,
                    {start, prefix.lines},
-                   start + static_cast<std::uint64_t>(first_token - text) + run.end};
+                   start + static_cast<std::uint64_t>(first_value - text) + run.end};
       if (run.groups < groups || first_group + run.groups == count_)
         stop_ = std::min(stop_, chunk + 1);
       turn_ = chunk + 1;
     }
     changed_.notify_all();
     return true;
+  }
+
+  // Writes `groups` groups from the `size` bytes at `text`, which lie at `offset` in the input:
+  // with the fast path, and a group that runs on past those bytes with the reference scanner,
+  // which reads the input itself. Stops early at a fault.
+  FastRun arrange_own_groups(const char* text, std::size_t size, std::uint64_t offset,
+                             std::int64_t groups, LineWriter& out) {
+    FastRun done{0, 0};
+    for (;;) {
+      if (done.end < size) {
+        const FastRun run =
+            arrange_groups(text + done.end, size - done.end, groups - done.groups, out, kernel_);
+        done = {done.groups + run.groups, done.end + run.end};
+      }
+      if (done.groups == groups) return done;
+      SourceFrom rest(input_, offset + done.end);
+      Reader in(rest, kStrayGroupBlock);
+      ReadGroup group;
+      if (scan_group(in, group)) return done;
+      out.write(group);
+      done = {done.groups + 1, done.end + static_cast<std::size_t>(in.offset())};
+    }
   }
 
   // Reads from `offset` until `buffer` is full or the input ends; returns the bytes read.

@@ -2,12 +2,13 @@
 // turn, each reading its own chunk so that its bytes land in its own core's cache, and each
 // writing its lines when the chunk before has written its own.
 //
-// A thread learns where the groups of its chunk start by counting the tokens before it, which
-// is cheap, while the other thread arranges the chunk before. Counting tokens as runs of
-// bytes between white space only agrees with reading them as integers while every token is
-// an integer alone between white space, so a chunk that meets a group it can't take (a fault,
-// tokens not parted by white space, or a group running past what the chunk read) ends the run
-// there, and the caller goes on from there with one thread.
+// A thread learns where the groups of its chunk start by counting the values before it, which
+// is cheap, while the other thread arranges the chunk before. A value starts where a run of
+// bytes between white space does, or at a sign within one ("5-3" is 5 and -3); that count
+// agrees with reading the values as integers up to the first fault, so a chunk that meets a
+// fault ends the run there, and the caller goes on from there with one thread for the
+// diagnostic. A group that runs on past what its chunk read is read from the input by the
+// reference scanner, on the chunk's thread.
 #pragma once
 
 #include <cstddef>
@@ -22,15 +23,15 @@ namespace vrel {
 struct ParallelRun {
   std::int64_t groups = 0;  // written
   // Once a group is written: a place before the end of the last one that a reader can start
-  // from, and the offset just past that group's last token.
+  // from, and the offset just past that group's last value.
   Checkpoint checkpoint;
   std::uint64_t end = 0;
 };
 
 // Writes up to `count` groups from `input`, which must be able to read anywhere, from `from`
-// on, where no token may have begun before. Stops at the first group that it can't take,
-// after `count` groups or at the end of the input, having written the lines of all groups
-// before, with the fast path on `kernel`. Throws SystemError when a read or a write fails.
+// on, where a value starts. Stops at the first group with a fault, after `count` groups or at
+// the end of the input, having written the lines of all groups before, with the fast path on
+// `kernel`. Throws SystemError when a read or a write fails.
 ParallelRun arrange_in_parallel(Source& input, Sink& output, Checkpoint from, std::int64_t count,
                                 std::size_t chunk_size, Kernel kernel);
 

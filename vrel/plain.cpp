@@ -24,13 +24,13 @@ FastRun arrange_groups(const char* text, std::size_t size, std::int64_t limit, L
   return pass_of(kernel).arrange_groups(text, size, limit, out);
 }
 
-std::uint64_t count_tokens(const char* text, std::size_t size, bool in_token, Kernel kernel) {
-  return pass_of(kernel).count_tokens(text, size, in_token);
+std::uint64_t count_values(const char* text, std::size_t size, bool in_token, Kernel kernel) {
+  return pass_of(kernel).count_values(text, size, in_token);
 }
 
-const char* nth_token(const char* text, std::size_t size, bool in_token, std::uint64_t n,
+const char* nth_value(const char* text, std::size_t size, bool in_token, std::uint64_t n,
                       Kernel kernel) {
-  return pass_of(kernel).nth_token(text, size, in_token, n);
+  return pass_of(kernel).nth_value(text, size, in_token, n);
 }
 
 }  // namespace vrel

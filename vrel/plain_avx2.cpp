@@ -40,6 +40,17 @@ struct Avx2 {
     return space_half(p) | space_half(p + 32) << 32;
   }
 
+  // '+' and '-' among the 32 bytes at `p`.
+  [[KERNEL_TARGET]] static std::uint64_t sign_half(const char* p) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    return bits(_mm256_or_si256(_mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('+')),
+                                _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8('-'))));
+  }
+
+  [[KERNEL_TARGET]] static std::uint64_t sign_bits(const char* p) {
+    return sign_half(p) | sign_half(p + 32) << 32;
+  }
+
   // A byte of the mask at a time: a table gives the offsets of its set bits, which are
   // widened and written eight at a time.
   [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
@@ -103,23 +114,23 @@ struct Avx2 {
   }
 
   // Reads the tokens numbered `a` and `b` of the group into lanes, where `token` marks their
-  // bytes; returns their values in order in the low 64 bits, and adds to the masks `unread`
-  // and `respelled` what it found in them (see LaneTokens), or, unless kAnyForm, to `unread`
-  // alone.
-  template <bool kAnyForm>
+  // bytes; returns their values in order in the low 64 bits, and adds what it found in them to
+  // `found`.
+  template <Forms kForms>
   [[KERNEL_TARGET]] static __m128i read_two(const char* base, const Bound* bounds, std::size_t a,
-                                            std::size_t b, __m256i token, std::uint32_t& unread,
-                                            std::uint32_t& respelled) {
+                                            std::size_t b, __m256i token,
+                                            GroupKinds<std::uint32_t>& found) {
     const __m256i text = two(ending(base, bounds, a), ending(base, bounds, b));
 
     const __m256i zero = _mm256_setzero_si256();
     const __m256i digits = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
     const __m256i minus = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('-'));
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
-    const LaneTokens<std::uint32_t> lanes = read_lanes<std::uint32_t>(
+    const LaneTokens<std::uint32_t> lanes = read_lanes<kForms, std::uint32_t>(
         static_cast<std::uint32_t>(bits(token)), static_cast<std::uint32_t>(bits(minus)),
-        kAnyForm ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
-                 : 0,
+        kForms != Forms::plain
+            ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
+            : 0,
         static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(digits, zero))),
         ~static_cast<std::uint32_t>(bits(digit)));
 
@@ -141,33 +152,30 @@ struct Avx2 {
     const __m256i negative = _mm256_cmpgt_epi64(sign, zero);  // all ones or zero
     const __m256i too_large =
         _mm256_cmpgt_epi64(_mm256_add_epi64(magnitude, negative), _mm256_set1_epi64x(INT32_MAX));
-    if constexpr (kAnyForm) {
-      unread |= lanes.unread | static_cast<std::uint32_t>(bits(too_large));
-      respelled |= lanes.respelled;
-    } else {
-      unread |= lanes.unread | lanes.respelled | static_cast<std::uint32_t>(bits(too_large));
-    }
+    // A long token's lane, whose value is read_long_token's, has no digits to be too large.
+    const auto too_large_bits = static_cast<std::uint32_t>(bits(too_large));
+    found.add<kForms>(
+        lanes, kForms == Forms::long_tokens ? too_large_bits & lanes.digits : too_large_bits);
 
     const __m256i value = _mm256_sub_epi64(_mm256_xor_si256(magnitude, negative), negative);
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
   }
 
-  template <bool kAnyForm>
+  template <Forms kForms>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
-    std::uint32_t unread = 0;
-    std::uint32_t respelled = 0;
+    GroupKinds<std::uint32_t> found;
     const __m256i lengths = first_eight_lengths(bounds);
     for (std::size_t i = 0; i < 8; i += 2)
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
-                       read_two<kAnyForm>(base, bounds, i, i + 1, marks_of(lengths, i, i + 1),
-                                          unread, respelled));
+      _mm_storel_epi64(
+          reinterpret_cast<__m128i*>(values.data() + i),
+          read_two<kForms>(base, bounds, i, i + 1, marks_of(lengths, i, i + 1), found));
     // The last token in both lanes.
     const __m256i last =
         marks_of(_mm256_set1_epi8(static_cast<char>(std::min<Bound>(bounds[17] - bounds[16], 16))));
-    values[8] = _mm_cvtsi128_si32(read_two<kAnyForm>(base, bounds, 8, 8, last, unread, respelled));
-    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u);
+    values[8] = _mm_cvtsi128_si32(read_two<kForms>(base, bounds, 8, 8, last, found));
+    return found.kinds();
   }
 };
 
@@ -179,11 +187,11 @@ struct Avx2 {
 }
 [[KERNEL_TARGET]] static std::uint64_t count_avx2(const char* text, std::size_t size,
                                                   bool in_token) {
-  return count_tokens<Avx2>(text, size, in_token);
+  return count_values<Avx2>(text, size, in_token);
 }
 [[KERNEL_TARGET]] static const char* nth_avx2(const char* text, std::size_t size, bool in_token,
                                               std::uint64_t n) {
-  return nth_token<Avx2>(text, size, in_token, n);
+  return nth_value<Avx2>(text, size, in_token, n);
 }
 
 const Pass kAvx2 = {arrange_avx2, count_avx2, nth_avx2};

@@ -37,6 +37,12 @@ struct Avx512 {
                                   _mm512_set1_epi8('\r' - '\t'));
   }
 
+  [[KERNEL_TARGET]] static std::uint64_t sign_bits(const char* p) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('+')) |
+           _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-'));
+  }
+
   // Writes `base` plus each of 16 bytes.
   [[KERNEL_TARGET]] static void widen(Bound* out, __m512i base, __m128i sixteen) {
     _mm512_storeu_si512(out, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(sixteen)));
@@ -82,24 +88,24 @@ struct Avx512 {
   }
 
   // Reads the tokens numbered `a` to `d` of the group into lanes, where `token` marks their
-  // bytes; returns their values in order, and adds to the masks `unread` and `respelled` what
-  // it found in them (see LaneTokens), or, unless kAnyForm, to `unread` alone.
-  template <bool kAnyForm>
+  // bytes; returns their values in order, and adds what it found in them to `found`.
+  template <Forms kForms>
   [[KERNEL_TARGET]] static __m128i read_four(const char* base, const Bound* bounds, std::size_t a,
                                              std::size_t b, std::size_t c, std::size_t d,
-                                             std::uint64_t token, std::uint64_t& unread,
-                                             std::uint64_t& respelled) {
+                                             std::uint64_t token,
+                                             GroupKinds<std::uint64_t>& found) {
     const __m512i text = four(ending(base, bounds, a), ending(base, bounds, b),
                               ending(base, bounds, c), ending(base, bounds, d));
 
     const __m512i digits = _mm512_sub_epi8(text, _mm512_set1_epi8('0'));
-    const LaneTokens<std::uint64_t> lanes = read_lanes<std::uint64_t>(
+    const LaneTokens<std::uint64_t> lanes = read_lanes<kForms, std::uint64_t>(
         token, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
-        kAnyForm ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
+        kForms != Forms::plain ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
         _mm512_cmpeq_epi8_mask(digits, _mm512_setzero_si512()),
         _mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
 
     // The ladder: in each lane, four 32-bit sums of four digits become [d0-d7, d8-d15] twice.
+    // A long token's lane has no digits, so its value is 0, never too large.
     __m512i x = _mm512_maskz_mov_epi8(lanes.digits, digits);
     x = _mm512_maddubs_epi16(x, _mm512_set1_epi16(10 + (1 << 8)));
     x = _mm512_madd_epi16(x, _mm512_set1_epi32(100 + (1 << 16)));
@@ -117,12 +123,7 @@ struct Avx512 {
     const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
                                                   _mm512_set1_epi64(INT32_MAX), one);
     const __mmask8 too_large = _mm512_mask_cmpgt_epu64_mask(0x55, magnitude, largest);
-    if constexpr (kAnyForm) {
-      unread |= lanes.unread | too_large;
-      respelled |= lanes.respelled;
-    } else {
-      unread |= lanes.unread | lanes.respelled | too_large;
-    }
+    found.add<kForms>(lanes, too_large);
 
     const __m512i value =
         _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
@@ -130,11 +131,10 @@ struct Avx512 {
         _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), value));
   }
 
-  template <bool kAnyForm>
+  template <Forms kForms>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
-    std::uint64_t unread = 0;
-    std::uint64_t respelled = 0;
+    GroupKinds<std::uint64_t> found;
     auto* const fours = reinterpret_cast<__m128i*>(values.data());
     // The first four tokens' marks and the next four's, taken through memory, as 32-bit x86
     // has no move of 64 bits out of a register.
@@ -144,13 +144,10 @@ struct Avx512 {
     const std::uint64_t last_marks =
         (std::uint64_t{0xFFFF} << (16 - std::min<Bound>(bounds[17] - bounds[16], 16)) & 0xFFFF) *
         each_lane<std::uint64_t>(1);
-    _mm_storeu_si128(fours,
-                     read_four<kAnyForm>(base, bounds, 0, 1, 2, 3, marks[0], unread, respelled));
-    _mm_storeu_si128(fours + 1,
-                     read_four<kAnyForm>(base, bounds, 4, 5, 6, 7, marks[1], unread, respelled));
-    values[8] = _mm_cvtsi128_si32(
-        read_four<kAnyForm>(base, bounds, 8, 8, 8, 8, last_marks, unread, respelled));
-    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u);
+    _mm_storeu_si128(fours, read_four<kForms>(base, bounds, 0, 1, 2, 3, marks[0], found));
+    _mm_storeu_si128(fours + 1, read_four<kForms>(base, bounds, 4, 5, 6, 7, marks[1], found));
+    values[8] = _mm_cvtsi128_si32(read_four<kForms>(base, bounds, 8, 8, 8, 8, last_marks, found));
+    return found.kinds();
   }
 };
 
@@ -162,11 +159,11 @@ struct Avx512 {
 }
 [[KERNEL_TARGET]] static std::uint64_t count_avx512(const char* text, std::size_t size,
                                                     bool in_token) {
-  return count_tokens<Avx512>(text, size, in_token);
+  return count_values<Avx512>(text, size, in_token);
 }
 [[KERNEL_TARGET]] static const char* nth_avx512(const char* text, std::size_t size, bool in_token,
                                                 std::uint64_t n) {
-  return nth_token<Avx512>(text, size, in_token, n);
+  return nth_value<Avx512>(text, size, in_token, n);
 }
 
 const Pass kAvx512 = {arrange_avx512, count_avx512, nth_avx512};

@@ -1,17 +1,18 @@
 // The NEON kernel (Advanced SIMD, which every 64-bit ARM processor has), a token at a time in
 // a 16-byte register, four at a time in the last steps of the ladder.
 //
-// White space: four registers loaded byte by byte in turn (byte i of the window in register
-// i % 4), each byte compared with a table's entry for its low four bits, and the four
+// White space, and signs: four registers loaded byte by byte in turn (byte i of the window in
+// register i % 4), each byte compared with a table's entry for its low four bits, and the four
 // comparisons folded by shifts and inserts into a mask with a bit per byte. Bounds: a table
 // gives the offsets of the set bits of each byte of that mask. Tokens: each register takes the
 // 16 bytes that end with one token, its last digit in the register's last byte; the token's
-// length, compared with each byte's place, marks its bytes and its first byte. The digits'
-// values, all else zeroed, are gathered in a running maximum, which finds any byte that is not
-// a digit, a sign where none may stand, and, with one taken from the first digit, a leading
-// zero. Values: the ladder of the other kernels, pairs (x10), fours (x100), eights (x10000) by
-// widening multiplies and pairwise adds, then the top eight digits x10^8 added in 32 bits, exact
-// for every value below 22 x 10^8; then the sign, and a test that the value fits 32 bits.
+// length, compared with each byte's place, marks its bytes and its first byte (none of a token
+// of 16 bytes or more, when read_long_token reads it). The digits' values, all else zeroed, are
+// gathered in a running maximum, which finds any byte that is not a digit, a sign where none may
+// stand, and, with one taken from the first digit, a leading zero. Values: the ladder of the other
+// kernels, pairs (x10), fours (x100), eights (x10000) by widening multiplies and pairwise adds,
+// then the top eight digits x10^8 added in 32 bits, exact for every value below 22 x 10^8; then the
+// sign, and a test that the value fits 32 bits.
 #include "plain_pass.hpp"
 
 #if defined(__aarch64__) || defined(_M_ARM64)
@@ -32,24 +33,36 @@ constexpr std::array<std::uint8_t, 16> kPlaces = {16, 15, 14, 13, 12, 11, 10, 9,
 constexpr std::uint8_t kLargestDigit = 9;
 
 struct Neon {
-  static std::uint64_t space_bits(const char* p) {
-    // White space is the byte that the table gives for its low four bits: ' ' for 0, '\t' to
-    // '\r' for 9 to 13. The other entries are 0, which no byte with those low bits equals.
-    static constexpr std::array<std::uint8_t, 16> kSpaceOf = {
-        ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0};
-    const uint8x16_t table = vld1q_u8(kSpaceOf.data());
+  // Bit i set when p[i], of the 64 bytes at p, is the byte that `kOf` gives for its low four
+  // bits. An entry that no byte may match has other low bits: 0, or 1 for 0.
+  static std::uint64_t bits_of(const char* p, const std::array<std::uint8_t, 16>& kOf) {
+    const uint8x16_t table = vld1q_u8(kOf.data());
     const uint8x16x4_t bytes = vld4q_u8(reinterpret_cast<const std::uint8_t*>(p));
-    const auto space = [table](uint8x16_t b) {
+    const auto match = [table](uint8x16_t b) {
       return vceqq_u8(vqtbl1q_u8(table, vandq_u8(b, vdupq_n_u8(0x0F))), b);
     };
     // Byte i of each register gathers the bits of bytes 4i to 4i + 3, twice over, as
     // [s3 s2 s1 s0 s3 s2 s1 s0]; a narrowing shift then takes four bits from each of two
     // neighbours, eight bytes' bits in each byte of the mask.
-    const uint8x16_t low = vsriq_n_u8(space(bytes.val[1]), space(bytes.val[0]), 1);
-    const uint8x16_t high = vsriq_n_u8(space(bytes.val[3]), space(bytes.val[2]), 1);
+    const uint8x16_t low = vsriq_n_u8(match(bytes.val[1]), match(bytes.val[0]), 1);
+    const uint8x16_t high = vsriq_n_u8(match(bytes.val[3]), match(bytes.val[2]), 1);
     const uint8x16_t four = vsriq_n_u8(high, low, 2);
     const uint8x16_t twice = vsriq_n_u8(four, four, 4);
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(twice), 4)), 0);
+  }
+
+  // ' ' for 0, '\t' to '\r' for 9 to 13.
+  static std::uint64_t space_bits(const char* p) {
+    static constexpr std::array<std::uint8_t, 16> kSpaceOf = {
+        ' ', 0, 0, 0, 0, 0, 0, 0, 0, '\t', '\n', '\v', '\f', '\r', 0, 0};
+    return bits_of(p, kSpaceOf);
+  }
+
+  // '+' for 11, '-' for 13.
+  static std::uint64_t sign_bits(const char* p) {
+    static constexpr std::array<std::uint8_t, 16> kSignOf = {1, 0, 0, 0,   0, 0,   0, 0,
+                                                             0, 0, 0, '+', 0, '-', 0, 0};
+    return bits_of(p, kSignOf);
   }
 
   // A byte of the mask at a time: a table gives the offsets of its set bits as bounds, which
@@ -101,15 +114,21 @@ struct Neon {
 
   // Reads token `kToken` of the group, whose length is byte `kLane` of `lengths` and whose
   // bounds are offsets from 16 bytes after `before`, and adds to the running maxima `unread`
-  // and `respelled` what it found (above 9: a fault, or a token that is not plain), or, unless
-  // kAnyForm, to `unread` alone.
-  template <bool kAnyForm, std::size_t kToken, int kLane>
+  // and `respelled` what it found (above 9: a fault, or a token that is not plain), or, with
+  // Forms::plain, to `unread` alone. With Forms::long_tokens, a token of 16 bytes or more has
+  // no bytes marked, so that it finds nothing and its value is 0, which read_long_token sets.
+  template <Forms kForms, std::size_t kToken, int kLane>
   static Token read_token(const char* before, const Bound* bounds, uint8x16_t lengths,
                           uint8x16_t& unread, uint8x16_t& respelled) {
+    constexpr bool kAnyForm = kForms != Forms::plain;
     const uint8x16_t length = vdupq_laneq_u8(lengths, kLane);
     const uint8x16_t places = vld1q_u8(kPlaces.data());
-    const uint8x16_t token = vcgeq_u8(length, places);
-    const uint8x16_t first = vceqq_u8(length, places);
+    constexpr bool kLong = kForms == Forms::long_tokens;
+    const uint8x16_t token =
+        kLong ? vandq_u8(vcgeq_u8(length, places), vcltq_u8(length, vdupq_n_u8(16)))
+              : vcgeq_u8(length, places);
+    const uint8x16_t first =
+        kLong ? vandq_u8(vceqq_u8(length, places), token) : vceqq_u8(length, places);
     const uint8x16_t text =
         vld1q_u8(reinterpret_cast<const std::uint8_t*>(before + bounds[2 * kToken + 1]));
 
@@ -170,16 +189,18 @@ struct Neon {
     return vreinterpretq_s32_u32(vsubq_u32(veorq_u32(magnitude, negative), negative));
   }
 
-  template <bool kAnyForm>
+  template <Forms kForms>
   static unsigned read_group(const char* base, const Bound* bounds, Group& values) {
     const uint8x16_t lengths = Neon::lengths(bounds);
-    // Tokens of 16 bytes and more are too long for a register: above 9 once 6 is taken away.
-    uint8x16_t unread = vqsubq_u8(lengths, vdupq_n_u8(6));
+    // Tokens of 16 bytes and more are too long for a register: above 9 once 6 is taken away,
+    // unless read_long_token reads them.
+    uint8x16_t unread =
+        kForms == Forms::long_tokens ? vdupq_n_u8(0) : vqsubq_u8(lengths, vdupq_n_u8(6));
     uint8x16_t respelled = vdupq_n_u8(0);
     // The 16 bytes that end with a token start here plus its end.
     const char* const before = base - 16;
     const auto read = [&]<std::size_t kToken, int kLane = static_cast<int>(kToken)>() {
-      return read_token<kAnyForm, kToken, kLane>(before, bounds, lengths, unread, respelled);
+      return read_token<kForms, kToken, kLane>(before, bounds, lengths, unread, respelled);
     };
     vst1q_s32(values.data(),
               values_of(read.template operator()<0>(), read.template operator()<1>(),
@@ -189,8 +210,10 @@ struct Neon {
                         read.template operator()<6>(), read.template operator()<7>(), unread));
     const Token last = read.template operator()<8, 11>();
     values[8] = vgetq_lane_s32(values_of(last, last, last, last, unread), 0);
+    const bool long_token = kForms == Forms::long_tokens && vmaxvq_u8(lengths) >= 16;
     return (vmaxvq_u8(unread) > kLargestDigit ? swar::kUnread : 0u) |
-           (vmaxvq_u8(respelled) > kLargestDigit ? swar::kRespelled : 0u);
+           (vmaxvq_u8(respelled) > kLargestDigit ? swar::kRespelled : 0u) |
+           (long_token ? swar::kLong : 0u);
   }
 };
 
@@ -201,10 +224,10 @@ static FastRun arrange_neon(const char* text, std::size_t size, std::int64_t lim
   return arrange_groups<Neon>(text, size, limit, out);
 }
 static std::uint64_t count_neon(const char* text, std::size_t size, bool in_token) {
-  return count_tokens<Neon>(text, size, in_token);
+  return count_values<Neon>(text, size, in_token);
 }
 static const char* nth_neon(const char* text, std::size_t size, bool in_token, std::uint64_t n) {
-  return nth_token<Neon>(text, size, in_token, n);
+  return nth_value<Neon>(text, size, in_token, n);
 }
 
 const Pass kNeon = {arrange_neon, count_neon, nth_neon};

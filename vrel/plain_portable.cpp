@@ -8,13 +8,15 @@ namespace {
 
 struct Portable {
   static std::uint64_t space_bits(const char* p) { return swar::space_bits(p); }
+  static std::uint64_t sign_bits(const char* p) { return swar::sign_bits(p); }
 
   static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
     return add_bounds_by_word(out, changes, window);
   }
 
-  // Tells the forms apart in any case, at no cost.
-  template <bool kAnyForm>
+  // Tells the forms apart, and leaves long tokens to read_long_token, in any case: it costs
+  // nothing here.
+  template <Forms kForms>
   static unsigned read_group(const char* base, const Bound* bounds, Group& values) {
     unsigned kinds = swar::kPlain;
     for (std::size_t i = 0; i < kGroupSize; ++i)
@@ -30,11 +32,11 @@ static FastRun arrange_portable(const char* text, std::size_t size, std::int64_t
   return arrange_groups<Portable>(text, size, limit, out);
 }
 static std::uint64_t count_portable(const char* text, std::size_t size, bool in_token) {
-  return count_tokens<Portable>(text, size, in_token);
+  return count_values<Portable>(text, size, in_token);
 }
 static const char* nth_portable(const char* text, std::size_t size, bool in_token,
                                 std::uint64_t n) {
-  return nth_token<Portable>(text, size, in_token, n);
+  return nth_value<Portable>(text, size, in_token, n);
 }
 
 const Pass kPortable = {arrange_portable, count_portable, nth_portable};

@@ -1,6 +1,7 @@
 #include "scan.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iterator>
 #include <string_view>
@@ -80,6 +81,19 @@ Scanned scan_int(Reader& in) {
   for (; c >= 0 && !is_space(c) && !token.found.cut; in.advance(), c = in.peek())
     token.found.add(static_cast<char>(c));
   return token;
+}
+
+std::optional<Scanned> scan_group(Reader& in, ReadGroup& group) {
+  for (std::size_t i = 0; i < kGroupSize; ++i) {
+    const Scanned token = scan_int(in);
+    if (!token.is_integer || token.value < INT32_MIN || token.value > INT32_MAX) return token;
+    group.values[i] = static_cast<std::int32_t>(token.value);
+    char* spelled = group.spelled[i].data();
+    group.text[i] = spelled;
+    group.length[i] = static_cast<std::uint8_t>(
+        std::to_chars(spelled, spelled + kCopy, group.values[i]).ptr - spelled);
+  }
+  return std::nullopt;
 }
 
 }  // namespace vrel

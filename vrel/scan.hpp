@@ -4,8 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "lines.hpp"
 #include "reader.hpp"
 
 namespace vrel {
@@ -56,5 +58,9 @@ Encoding skip_byte_order_mark(Reader& in);
 // Skips white space, then reads an optional sign and a run of decimal digits. The token ends
 // at the first byte that is not a digit, which is left unread.
 Scanned scan_int(Reader& in);
+
+// Reads a group's nine integers with scan_int into `group`, each spelled as "%d" writes it.
+// Returns the first token that is not an integer in the 32-bit range, or nothing.
+std::optional<Scanned> scan_group(Reader& in, ReadGroup& group);
 
 }  // namespace vrel

@@ -70,6 +70,20 @@ constexpr std::uint32_t eight_digit_value(std::uint64_t digits) {
   return static_cast<std::uint32_t>((outer + inner) >> 32);
 }
 
+// The high bit (0x80) of each byte of `word` that is `c`. Exact for every byte: adding 0x7F to
+// a byte's low seven bits carries into its high bit unless they are zero, and no carry leaves
+// the byte.
+constexpr std::uint64_t equal_bytes(std::uint64_t word, char c) {
+  const std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kEachByte);
+  return ~(((x & kLow7) + kLow7) | x) & kHigh;
+}
+
+// The high bits of the eight bytes of `highs` (all its other bits clear) gathered into one
+// byte, the first byte's lowest.
+constexpr std::uint64_t gather_high_bits(std::uint64_t highs) {
+  return (highs >> 7) * 0x0102040810204080 >> 56;
+}
+
 // One bit for each white-space byte (space, tab, line feed, vertical tab, form feed, carriage
 // return) among the 64 bytes at `p`, bit i for p[i]: eight bytes at a time in a word, which
 // every processor can do. space_bits below is the one to call.
@@ -77,17 +91,23 @@ inline std::uint64_t space_bits_swar(const char* p) {
   std::uint64_t bits = 0;
   for (std::size_t i = 0; i < 8; ++i) {
     const std::uint64_t word = load8(p + 8 * i);
-    // A byte's high bit is set when it is a space: adding 0x7F to its low 7 bits carries into
-    // the high bit unless they are zero, and no carry leaves the byte.
-    const std::uint64_t x = word ^ (' ' * kEachByte);
-    const std::uint64_t space = ~(((x & kLow7) + kLow7) | x) & kHigh;
+    // A byte's high bit is set when it is a space...
+    const std::uint64_t space = equal_bytes(word, ' ');
     // ... or when it is a control from '\t' (9) to '\r' (13): at least 9, not at least 14.
     const std::uint64_t low = word & kLow7;
     const std::uint64_t control =
         (low + (0x80 - 9) * kEachByte) & ~(low + (0x80 - 14) * kEachByte) & ~word & kHigh;
-    // Gathers the eight high bits into one byte, the first byte's lowest.
-    const std::uint64_t gathered = ((space | control) >> 7) * 0x0102040810204080 >> 56;
-    bits |= gathered << (8 * i);
+    bits |= gather_high_bits(space | control) << (8 * i);
+  }
+  return bits;
+}
+
+// One bit for each '+' or '-' among the 64 bytes at `p`, as space_bits_swar does it.
+inline std::uint64_t sign_bits_swar(const char* p) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < 8; ++i) {
+    const std::uint64_t word = load8(p + 8 * i);
+    bits |= gather_high_bits(equal_bytes(word, '+') | equal_bytes(word, '-')) << (8 * i);
   }
   return bits;
 }
@@ -109,9 +129,23 @@ inline std::uint64_t space_bits(const char* p) {
   }
   return bits;
 }
+
+inline std::uint64_t sign_bits(const char* p) {
+  std::uint64_t bits = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    const __m128i sign = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')),
+                                      _mm_cmpeq_epi8(bytes, _mm_set1_epi8('-')));
+    bits |= std::uint64_t{static_cast<std::uint32_t>(_mm_movemask_epi8(sign))} << (16 * i);
+  }
+  return bits;
+}
 #else
 inline std::uint64_t space_bits(const char* p) {
   return space_bits_swar(p);
+}
+inline std::uint64_t sign_bits(const char* p) {
+  return sign_bits_swar(p);
 }
 #endif
 
@@ -134,36 +168,71 @@ enum TokenKind : unsigned {
   kPlain = 0,      // an optional '-', then digits with no leading zero, and not "-0": the token
                    // is written exactly as its value is
   kRespelled = 1,  // valid, yet its value is written otherwise: a '+', leading zeros, "-0"
-  kUnread = 2,     // not read here: longer than 16 digits, or not an integer in the 32-bit range
+  kUnread = 2,     // not an integer in the 32-bit range (or, where a kernel says so, not read)
+  kLong = 4,       // 16 bytes or more, left unread for read_long_token
 };
 
-// Reads the `length` bytes at `p` as an integer: an optional sign, then 1 to 16 digits, in the
-// 32-bit signed range. The 16 bytes before the token's end must be readable, even where they
-// lie before `p`.
+// The `count` (0 to 16) bytes that end at `end` read as digits: their value, and whether they
+// are all digits. The 16 bytes before `end` must be readable.
+struct LastDigits {
+  std::uint64_t value;
+  bool all_digits;
+};
+inline LastDigits last_digits(const char* end, std::size_t count) {
+  // The digits are read back from the end, so the last one always lands in the last byte of
+  // a word whatever the count, and nothing below branches on it; bytes before them are masked
+  // to 0, as leading zeros.
+  const DigitMasks masks = kDigitMasks[count];
+  const std::uint64_t low_text = load8(end - 8);
+  const std::uint64_t high_text = load8(end - 16);
+  return {
+      std::uint64_t{eight_digit_value((high_text ^ ('0' * kEachByte)) & masks.high)} * 100'000'000 +
+          eight_digit_value((low_text ^ ('0' * kEachByte)) & masks.low),
+      ((non_digits(low_text) & masks.low) | (non_digits(high_text) & masks.high)) == 0};
+}
+
+// The value of a magnitude with the sign applied, without a branch: negating is flipping every
+// bit and adding one.
+constexpr std::int32_t signed_value(std::uint64_t magnitude, bool negative) {
+  const std::int64_t flip = -static_cast<std::int64_t>(negative);
+  return static_cast<std::int32_t>((static_cast<std::int64_t>(magnitude) ^ flip) - flip);
+}
+
+// Reads the `length` bytes at `p` as an integer: an optional sign, then 1 to 15 digits, in the
+// 32-bit signed range; tokens of 16 bytes and more are left to read_long_token. The 16 bytes
+// before the token's end must be readable, even where they lie before `p`.
 inline TokenKind read_token(const char* p, std::size_t length, std::int32_t& value) {
   const bool negative = *p == '-';
   const bool sign = negative | (*p == '+');
   const std::size_t count = length - sign;  // of digits, if the rest are digits
-  // The digits are read back from the token's end, so the last one always lands in the last
-  // byte of a word whatever the length, and nothing below branches on it.
-  const DigitMasks masks = kDigitMasks[std::min<std::size_t>(count, 16)];
-  const char* end = p + length;
-  const std::uint64_t low_text = load8(end - 8);
-  const std::uint64_t high_text = load8(end - 16);
-  const bool digits_only =
-      ((non_digits(low_text) & masks.low) | (non_digits(high_text) & masks.high)) == 0;
-  // Bytes before the digits are masked to 0: leading zeros.
-  const std::uint64_t magnitude =
-      std::uint64_t{eight_digit_value((high_text ^ ('0' * kEachByte)) & masks.high)} * 100'000'000 +
-      eight_digit_value((low_text ^ ('0' * kEachByte)) & masks.low);
+  const LastDigits digits = last_digits(p + length, std::min<std::size_t>(count, 16));
   // Combined with & rather than &&, which could become a branch for each test.
   const bool valid =
-      digits_only & (count - 1 < 16) & (magnitude <= std::uint64_t{INT32_MAX} + negative);
+      digits.all_digits & (count != 0) & (digits.value <= std::uint64_t{INT32_MAX} + negative);
   const bool plain = (*p != '+') & ((p[sign] != '0') | ((count == 1) & !negative));
-  // The sign applied without a branch: negating is flipping every bit and adding one.
-  const std::int64_t flip = -static_cast<std::int64_t>(negative);
-  value = static_cast<std::int32_t>((static_cast<std::int64_t>(magnitude) ^ flip) - flip);
+  value = signed_value(digits.value, negative);
+  if (length >= 16) return kLong;
   return valid ? (plain ? kPlain : kRespelled) : kUnread;
+}
+
+// Reads the bytes from `p` to `end`, 16 or more, as an integer: an optional sign, then digits
+// of which all but the last 10 or so are leading zeros, in the 32-bit signed range. False for
+// any other token. The zeros are passed over eight at a time, so that a token padded to any
+// width costs about what a short one does.
+inline bool read_long_token(const char* p, const char* end, std::int32_t& value) {
+  const bool negative = *p == '-';
+  p += negative | (*p == '+');
+  while (end - p > 16 && load8(p) == '0' * kEachByte)
+    p += 8;
+  while (end - p > 16 && *p == '0')
+    ++p;
+  // More than 16 bytes left: a digit that is not a leading zero, too many for the range, or a
+  // byte that is not a digit.
+  if (end - p > 16) return false;
+  const LastDigits digits = last_digits(end, static_cast<std::size_t>(end - p));
+  if (!digits.all_digits || digits.value > std::uint64_t{INT32_MAX} + negative) return false;
+  value = signed_value(digits.value, negative);
+  return true;
 }
 
 }  // namespace vrel::swar

@@ -25,6 +25,10 @@ struct Style {
   std::size_t width = 0;       // right-aligned in this many columns, if wider than the value
   bool plus = false;           // a '+' before every value >= 0
   std::size_t digits = 0;      // values >= 0 padded with leading zeros to this many digits
+  std::size_t zero_width = 0;  // padded with zeros after the sign to this many bytes, as
+                               // "%0*d" writes
+  bool one_wide = false;       // zero_width for one value of each group only, at random
+  bool touching = false;       // no separator before a negative value ("5-3")
 };
 
 // A layout by name, for the command line and the tables. The mix has no style of its own:
@@ -47,8 +51,20 @@ inline constexpr std::array kLayouts = {
     Layout{"zero-padded", "values >= 0 as \"%06d\" writes, negative ones plain",
            Style{" ", "\n", 0, false, 6}},
     Layout{"mixed", "each group in one of the layouts above", std::nullopt},
+    Layout{"zeros-16", "every value zero-padded to 16 bytes, as \"%016d\" writes",
+           Style{" ", "\n", 0, false, 0, 16}},
+    Layout{"zeros-20", "every value zero-padded to 20 bytes, as \"%020d\" writes",
+           Style{" ", "\n", 0, false, 0, 20}},
+    Layout{"one-long", "plain, but for one value a group zero-padded to 16 bytes",
+           Style{" ", "\n", 0, false, 0, 16, true}},
+    Layout{"touching", "plain, but no space before a negative value (\"5-3\")",
+           Style{" ", "\n", 0, false, 0, 0, false, true}},
+    Layout{"one-word", "each group one word, as \"%+d\" with no separator (\"+5-1+9...\")",
+           Style{"", "\n", 0, true}},
 };
-inline constexpr std::size_t kStyledLayouts = kLayouts.size() - 1;
+// The layouts that the mix takes its groups from: those before it.
+inline constexpr std::size_t kStyledLayouts = 7;
+static_assert(kLayouts[kStyledLayouts].name == "mixed");
 
 // The layout of that name, or null.
 inline const Layout* layout_named(std::string_view name) {
@@ -57,18 +73,22 @@ inline const Layout* layout_named(std::string_view name) {
   return nullptr;
 }
 
-// Appends `value` as `style` writes it.
-inline void append_value(std::string& text, std::int32_t value, const Style& style) {
+// Appends `value` as `style` writes it, zero-padded to `zero_width` bytes.
+inline void append_value(std::string& text, std::int32_t value, const Style& style,
+                         std::size_t zero_width) {
   char number[16];
   const auto length =
       static_cast<std::size_t>(std::to_chars(number, number + sizeof number, value).ptr - number);
-  const std::size_t sign = value >= 0 && style.plus ? 1 : 0;
-  const std::size_t zeros = value >= 0 && style.digits > length ? style.digits - length : 0;
-  const std::size_t used = sign + zeros + length;
+  const std::size_t plus = value >= 0 && style.plus ? 1 : 0;
+  const std::size_t minus = value < 0 ? 1 : 0;
+  std::size_t zeros = value >= 0 && style.digits > length ? style.digits - length : 0;
+  zeros += zero_width > plus + length ? zero_width - plus - length : 0;
+  const std::size_t used = plus + zeros + length;
   text.append(style.width > used ? style.width - used : 0, ' ');
-  text.append(sign, '+');
+  text.append(plus, '+');
+  text.append(minus, '-');
   text.append(zeros, '0');
-  text.append(number, length);
+  text.append(number + minus, length - minus);
 }
 
 // splitmix64: small, fast, and the same on every platform, unlike the standard distributions.
@@ -100,13 +120,15 @@ class Workload {
   // with a random stream of their own.
   void append_group(std::string& text) {
     const Style& style = style_ ? *style_ : *kLayouts[layouts_.next() % kStyledLayouts].style;
-    for (int i = 0; i < 9; ++i) {
+    const std::uint64_t wide = style.one_wide ? layouts_.next() % 9 : 9;
+    for (std::uint64_t i = 0; i < 9; ++i) {
       const std::uint64_t r = values_.next();
       const auto value = r % 3 == 0 ? static_cast<std::int32_t>(r >> 32)
                                     : static_cast<std::int32_t>((r >> 32) % 1999) - 999;
-      append_value(text, value, style);
-      text += i < 8 ? style.separator : style.line_end;
+      if (i > 0 && !(style.touching && value < 0)) text += style.separator;
+      append_value(text, value, style, !style.one_wide || i == wide ? style.zero_width : 0);
     }
+    text += style.line_end;
   }
 
  private:

@@ -51,10 +51,12 @@ TEST(Arrange, SmallerReversedThenPivotThenRestInOrder) {
     EXPECT_EQ(arranged(c.group), c.expected) << c.name;
 }
 
-// Tokens of every kind: the valid forms, those just past the limits, signs and bytes where
-// digits should be, tokens of 16 and 17 bytes out of range, and random ones of all these forms.
+// Tokens of every kind: the valid forms, words of values not parted by white space, those
+// just past the limits, signs and bytes where digits should be, long tokens out of range, and
+// random ones of all these forms.
 std::vector<std::string> test_tokens() {
   std::vector<std::string> tokens(kValidTokenForms.begin(), kValidTokenForms.end());
+  tokens.insert(tokens.end(), kTouchingValueForms.begin(), kTouchingValueForms.end());
   for (const char* const faulty : {"2147483648",
                                    "+2147483648",
                                    "-2147483649",
@@ -70,12 +72,14 @@ std::vector<std::string> test_tokens() {
                                    "+x",
                                    "12345678x",
                                    "123456789-",
-                                   "1-2",
-                                   "1+2",
                                    "--1",
                                    "+-1",
                                    "-+1",
                                    "-1-",
+                                   "1-2x",
+                                   "1--2",
+                                   "1-+2",
+                                   "2147483647+2147483648",
                                    "12345678901x",
                                    "+000002147483648",   // 16 bytes
                                    "0000002147483648",   // 16
@@ -84,16 +88,23 @@ std::vector<std::string> test_tokens() {
                                    "12345678901234567",  // 17
                                    "0000000000000000x",  // 17
                                    "",
-                                   "+00000000000000000000000000000000002147483648"})
+                                   "+00000000000000000000000000000000002147483648",
+                                   "0000000000000000000000000000004294967296",   // 40
+                                   "000000000000000000000000000000000000000x",   // 40
+                                   "000000000000000000000000000000000000001-"})  // 40
     tokens.emplace_back(faulty);
   std::mt19937 random(7);
   for (int i = 0; i < 20000; ++i) {
     static const char* const kSigns[] = {"", "", "-", "+"};
     std::string token = kSigns[random() % 4];
-    token.append(random() % 3 == 0 ? random() % 12 : 0, '0');
+    // Zeros enough, now and then, to make tokens of up to 40 bytes; and now and then a second
+    // value right after the first.
+    token.append(random() % 3 == 0 ? random() % (random() % 2 ? 12 : 30) : 0, '0');
     const int digits = 1 + static_cast<int>(random() % 12);
     for (int d = 0; d < digits; ++d)
       token += static_cast<char>('0' + random() % 10);
+    if (random() % 8 == 0)
+      token.append(1, random() % 2 ? '-' : '+').append(std::to_string(random() % 1000));
     tokens.push_back(token);
   }
   return tokens;
@@ -120,8 +131,9 @@ Reading read_by_reference(const std::string& token) {
 }
 
 // The fast parser must take only tokens that the reference scanner reads whole, and every one
-// of up to 16 digits; on those it must agree on the value, and call plain those that print
-// back as written.
+// of up to 15 bytes; on those it must agree on the value, and call plain those that print
+// back as written. Longer ones it leaves to the parser of long tokens, which must take exactly
+// those that the reference scanner reads whole, with the same value.
 TEST(ReadToken, AgreesWithTheReferenceScanner) {
   for (const std::string& token : test_tokens()) {
     if (token.empty()) continue;
@@ -134,8 +146,16 @@ TEST(ReadToken, AgreesWithTheReferenceScanner) {
     const swar::TokenKind kind =
         swar::read_token(padded.data() + padding.size(), token.size(), value);
     const Reading reference = read_by_reference(token);
-    const std::size_t digits = token.size() - (token[0] == '-' || token[0] == '+');
-    ASSERT_EQ(kind != swar::kUnread, reference.valid && digits <= 16);
+    if (token.size() >= 16) {
+      ASSERT_EQ(kind, swar::kLong);
+      const char* const start = padded.data() + padding.size();
+      ASSERT_EQ(swar::read_long_token(start, start + token.size(), value), reference.valid);
+      if (reference.valid) {
+        EXPECT_EQ(value, reference.value);
+      }
+      continue;
+    }
+    ASSERT_EQ(kind != swar::kUnread, reference.valid);
     if (kind != swar::kUnread) {
       EXPECT_EQ(value, reference.value);
       EXPECT_EQ(kind == swar::kPlain, reference.plain);
@@ -146,17 +166,17 @@ TEST(ReadToken, AgreesWithTheReferenceScanner) {
 using FastGroups = OnEachKernel;
 INSTANTIATE_TEST_SUITE_P(Kernels, FastGroups, testing::ValuesIn(kernels_here()), kernel_test_name);
 
-// A kernel takes a group when each of its nine tokens is an integer that the reference scanner
-// reads whole, of any length, and then writes its line as the reference scanner reads them.
-// Each token is tried at every place in a group, so in every lane of the kernel's registers,
-// beside neighbours that are plain or not.
+// A kernel takes a group when the reference scanner reads nine integers from its tokens, of
+// any length, parted by white space or not, and then writes its line as the reference scanner
+// reads them. Each token is tried at every place in a group, so in every lane of the kernel's
+// registers, beside neighbours that are plain or not.
 TEST_P(FastGroups, TakesEveryGroupOfValidTokens) {
   const std::vector<std::string> tokens = test_tokens();
   const std::size_t fixed = tokens.size() - 20000;
   for (std::size_t t = 0; t < tokens.size(); ++t) {
     const std::string& token = tokens[t];
     if (token.empty()) continue;
-    const Reading reading = read_by_reference(token);
+    const std::int32_t value = read_by_reference(token).value;
     // Every place for the fixed tokens, one place in turn for the random ones.
     for (std::size_t place = t < fixed ? 0 : t % kGroupSize; place < kGroupSize;
          place += t < fixed ? 1 : kGroupSize) {
@@ -164,7 +184,7 @@ TEST_P(FastGroups, TakesEveryGroupOfValidTokens) {
         SCOPED_TRACE("token [" + token + "] at " + std::to_string(place) +
                      (plain_neighbours ? "" : " among signed ones"));
         Group group = {-5, 3, -1234567, 42, 0, 999999999, -8, 7, 100};
-        group[place] = reading.value;
+        group[place] = value;
         std::string text;
         for (std::size_t i = 0; i < kGroupSize; ++i) {
           const std::string neighbour = std::string(plain_neighbours || group[i] < 0 ? "" : "+")
@@ -181,38 +201,48 @@ TEST_P(FastGroups, TakesEveryGroupOfValidTokens) {
         const FastRun run =
             arrange_groups(padded.data() + padding.size(), text.size(), 1, out, GetParam());
         out.flush();
-        ASSERT_EQ(run.groups, reading.valid ? 1 : 0);
-        if (reading.valid) {
+        MemorySource source(text);
+        Reader in(source, 64);
+        ReadGroup expected;
+        // A group whose last value is followed by a byte that is not white space nor a sign
+        // ("1x") is left to the reference scanner.
+        const bool valid = !scan_group(in, expected) && (in.peek() == -1 || is_space(in.peek()) ||
+                                                         in.peek() == '+' || in.peek() == '-');
+        ASSERT_EQ(run.groups, valid ? 1 : 0);
+        if (valid) {
           std::string line;
-          for (const auto i : arrange(group))
-            line += std::to_string(group[i]) + ' ';
+          for (const auto i : arrange(expected.values))
+            line += std::to_string(expected.values[i]) + ' ';
           EXPECT_EQ(sink.text, line.append(kLineEnd));
-          EXPECT_EQ(run.end, text.find_last_not_of(" \t\n") + 1);
+          EXPECT_EQ(run.end, in.offset());
         }
       }
     }
   }
 }
 
-// Token counts and starts over bytes of every kind, white space most of all, at every offset
-// from a window's start.
-TEST_P(FastGroups, CountsAndFindsTokens) {
+// Value counts and starts over bytes of every kind, white space and signs most of all, at
+// every offset from a window's start: a value starts after white space, or at a sign.
+TEST_P(FastGroups, CountsAndFindsValues) {
   std::mt19937 random(5);
   for (int i = 0; i < 2000; ++i) {
     std::string text(static_cast<std::size_t>(random() % 300), '\0');
     for (char& byte : text)
-      byte = random() % 2 ? " \t\n\v\f\r"[random() % 6] : static_cast<char>(random() % 256);
+      byte = random() % 2   ? " \t\n\v\f\r"[random() % 6]
+             : random() % 3 ? "+-0123456789"[random() % 12]
+                            : static_cast<char>(random() % 256);
     const bool in_token = random() % 2 == 1;
     std::vector<std::size_t> starts;
     for (std::size_t at = 0; at < text.size(); ++at)
       if (!is_space(static_cast<unsigned char>(text[at])) &&
-          (at > 0 ? is_space(static_cast<unsigned char>(text[at - 1])) : !in_token))
+          (text[at] == '+' || text[at] == '-' ||
+           (at > 0 ? is_space(static_cast<unsigned char>(text[at - 1])) : !in_token)))
         starts.push_back(at);
     const std::string padded = text + std::string(64, 'x');
     SCOPED_TRACE("case " + std::to_string(i));
-    ASSERT_EQ(count_tokens(padded.data(), text.size(), in_token, GetParam()), starts.size());
+    ASSERT_EQ(count_values(padded.data(), text.size(), in_token, GetParam()), starts.size());
     for (std::size_t n = 0; n <= starts.size(); ++n)
-      ASSERT_EQ(nth_token(padded.data(), text.size(), in_token, n, GetParam()),
+      ASSERT_EQ(nth_value(padded.data(), text.size(), in_token, n, GetParam()),
                 n < starts.size() ? padded.data() + starts[n] : nullptr);
   }
 }

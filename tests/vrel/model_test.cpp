@@ -117,9 +117,14 @@ class Generator {
 
   std::string input() {
     const int groups = pick(6);
-    std::string text = space() + spell(groups) + space();
-    for (int g = 0; g < groups * 9; ++g)
-      text += value() + space();
+    std::string text = space() + spell(groups);
+    // Now and then a signed value right after the one before, not parted by white space.
+    for (int g = 0; g < groups * 9; ++g) {
+      const std::string next = value();
+      text += (next[0] == '-' || next[0] == '+') && pick(4) == 0 ? "" : space();
+      text += next;
+    }
+    text += space();
     // Break some inputs: cut them short, or put a bad token or a bad count in.
     switch (pick(8)) {
       case 0:
@@ -147,19 +152,23 @@ class Generator {
   int pick(int n) { return static_cast<int>(random_() % static_cast<unsigned>(n)); }
 
   // A value as other programs write it: now and then with a '+', a '-' on 0, or leading
-  // zeros, a few or enough to make the token 15, 16 or 17 bytes long, about the width of the
-  // fast path's lanes.
+  // zeros, a few, or enough to make the token 15, 16 or 17 bytes long, about the width of the
+  // fast path's lanes, or any length from 16 to 40.
   std::string spell(long long v) {
     static const char* const kSignsOfZero[] = {"", "", "-", "+"};
     const std::string sign = v < 0 ? "-" : v == 0 ? kSignsOfZero[pick(4)] : pick(6) == 0 ? "+" : "";
     const std::string digits = std::to_string(v < 0 ? -v : v);
     std::size_t zeros = 0;
-    switch (pick(8)) {
+    switch (pick(10)) {
       case 0:
         zeros = static_cast<std::size_t>(pick(25));
         break;
       case 1:
         zeros = std::max<std::size_t>(15 + pick(3), sign.size() + digits.size()) - sign.size() -
+                digits.size();
+        break;
+      case 2:
+        zeros = std::max<std::size_t>(16 + pick(25), sign.size() + digits.size()) - sign.size() -
                 digits.size();
         break;
       default:
@@ -256,9 +265,9 @@ TEST_P(FastPath, MatchesTheReferenceScannerAcrossBlockAndChunkBoundaries) {
 }
 
 // Inputs of many blocks and chunks, plain or with every value >= 0 signed or zero-padded, with
-// now and then a token that is valid but not plain, a run of white space longer than the fast
-// path's window, or a fault: the fast path must read each as the reference scanner does, hand
-// each fault over to it, and take up again after tokens not parted by white space.
+// now and then a token that is valid but not plain, values not parted by white space, a run of
+// white space longer than the fast path's window, or a fault: the fast path must read each as
+// the reference scanner does, and hand each fault over to it.
 TEST_P(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
   std::mt19937 random(99);
   const auto pick = [&](unsigned n) { return random() % n; };
@@ -276,7 +285,10 @@ TEST_P(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
                               "-000000000000042",   // 16 bytes
                               "+0000000000000042",  // 17
                               "-00000000000000000000000000000042",
-                              "6-7"};
+                              "+000000000000000000000000000002147483647",  // 40
+                              "6-7",
+                              "1-2+3",
+                              "0000000000000000005-00000000000000000007"};
   for (int i = 0; i < 12; ++i) {
     const int groups = 3000 + static_cast<int>(pick(3000));
     std::string input = std::to_string(groups + static_cast<int>(pick(3))) + "\n";
@@ -311,12 +323,17 @@ TEST_P(FastPath, MatchesTheReferenceScannerOnLargeInputs) {
   }
 }
 
-// Each valid form of token, and two out of range that hand their group to the reference
-// scanner, at every offset from the start of a window of the fast path, of a block and of a
-// chunk: a run of white space before the groups grows a byte at a time.
+// Each valid form of token, words of values not parted by white space, and a few faults and
+// tokens out of range that hand their group to the reference scanner, at every offset from the
+// start of a window of the fast path, of a block and of a chunk: a run of white space before the
+// groups grows a byte at a time.
 TEST_P(FastPath, ReadsEveryTokenFormAtEveryBoundary) {
   std::vector<std::string_view> forms(kValidTokenForms.begin(), kValidTokenForms.end());
-  forms.insert(forms.end(), {"+0000002147483648", "1234567890123456"});
+  forms.insert(forms.end(), kTouchingValueForms.begin(), kTouchingValueForms.end());
+  forms.insert(forms.end(), {"+0000002147483648", "1234567890123456",
+                             "000000000000000000000000000002147483648",   // 39, out of range
+                             "00000000000000000000000000000000000000x7",  // 40, a fault
+                             "5-"});
   for (const std::string_view form : forms) {
     for (std::size_t shift = 0; shift < 80; ++shift) {
       const std::string group = std::string("1 2 3 ").append(form).append(" 5 6 7 8 9\n");
@@ -337,8 +354,9 @@ TEST_P(FastPath, ReadsEveryTokenFormAtEveryBoundary) {
   }
 }
 
-// No valid input makes the threads stop, in whatever layout its values are written, as long
-// as its tokens are parted by white space and its groups fit a chunk's margin.
+// No valid input makes the threads stop, in whatever layout its values are written: signs,
+// leading zeros, tokens of up to 40 bytes, values not parted by white space, and groups spread
+// over more than a chunk's margin by runs of white space.
 TEST_P(FastPath, ThreadsTakeEveryValidGroup) {
   std::mt19937 random(16);
   const auto pick = [&](unsigned n) { return static_cast<int>(random() % n); };
@@ -351,11 +369,15 @@ TEST_P(FastPath, ThreadsTakeEveryValidGroup) {
                              : value == 0 && pick(2) == 0 ? "-"
                              : pick(3) == 0               ? "+"
                                                           : "";
-    // Leading zeros of every count to 24, so tokens of every length to 35 bytes.
-    const int zeros = pick(3) == 0 ? pick(25) : 0;
+    // Leading zeros of every count to 29, so tokens of every length to 40 bytes.
+    const int zeros = pick(3) == 0 ? pick(30) : 0;
+    // A signed value now and then right after the one before; and now and then white space
+    // longer than a chunk's margin.
+    if (v > 0 && (sign.empty() || pick(4) != 0)) input += v % 9 == 0 ? '\n' : ' ';
+    if (pick(5000) == 0) input.append(1000 + static_cast<std::size_t>(pick(3000)), ' ');
     input.append(sign).append(static_cast<std::size_t>(zeros), '0').append(digits);
-    input += v % 9 == 8 ? '\n' : ' ';
   }
+  input += '\n';
   MemorySource source(input);
   StringSink sink;
   const std::size_t chunk = 65536;

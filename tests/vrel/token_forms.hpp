@@ -1,6 +1,7 @@
 // Valid tokens of every form that the fast path reads: plain ones of every length and sign, the
 // limits, '+' signs, leading zeros, "-0" and "+0", and tokens of 15, 16 and 17 bytes (the width
-// of a kernel's lane and one byte either side) and longer.
+// of a kernel's lane and one byte either side) and longer, to 40; and words of values not
+// parted by white space, each sign after a digit starting a value of its own.
 #pragma once
 
 #include <array>
@@ -8,7 +9,7 @@
 
 namespace vrel {
 
-inline constexpr std::array<std::string_view, 42> kValidTokenForms = {
+inline constexpr std::array<std::string_view, 47> kValidTokenForms = {
     "0",
     "7",
     "-7",
@@ -48,9 +49,29 @@ inline constexpr std::array<std::string_view, 42> kValidTokenForms = {
     "+0000000000000042",  // 17
     "-0000002147483648",  // 17
     "+0000002147483647",  // 17
+    "-0000000000000000",  // 17
     "00000000000000000001",
+    "00000000000000000000000001000000000",
     "-00000000000000000000000000000000002147483648",
     "-000000000000000000000000000000000042",
+    "-000000000000000000000000000000000000042",  // 40
+    "0000000000000000000000000000000000000042",  // 40
+    "-000000000000000000000000000002147483648",  // 40
+};
+
+inline constexpr std::array<std::string_view, 12> kTouchingValueForms = {
+    "5-3",
+    "-5+3",
+    "0-0",
+    "1-2",
+    "1+2",
+    "1-2-3-4-5-6-7-8-9-10",
+    "+1+2+3+4+5+6+7+8+9+10+11+12+13+14+15+16+17+18",
+    "0000000000000005-3",     // 16 bytes, then a value
+    "00000000000000005-3",    // 17
+    "5-0000000000000003",     // a value, then 17 bytes
+    "5-0000000000000000003",  // 21
+    "-2147483648-2147483648",
 };
 
 }  // namespace vrel
