@@ -186,6 +186,11 @@ class ParallelArranger {
       Reader in(rest, kStrayGroupBlock);
       ReadGroup group;
       if (scan_group(in, group)) return done;
+      // The count of values took the group's last one to run on to white space or a sign; any
+      // other byte after its digits is the start of a fault, which the reference scanner finds
+      // once the threads have stopped here.
+      if (const int next = in.peek(); next != -1 && !is_space(next) && next != '+' && next != '-')
+        return done;
       out.write(group);
       done = {done.groups + 1, done.end + static_cast<std::size_t>(in.offset())};
     }
