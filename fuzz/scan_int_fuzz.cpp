@@ -43,8 +43,9 @@ void check_excerpt(const vrel::Excerpt& found, std::string_view token) {
           "the excerpt is the start of the token, cut when longer");
 }
 
-// The fast parser, where it takes the white-space-separated token at `at`, must read it as
-// the scanner did, and call it plain only where the value is written as the token is.
+// The fast parser, where it takes the white-space-separated token at `at` (short tokens at
+// once, long ones alone), must read it as the scanner did, and call it plain only where the
+// value is written as the token is.
 void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanned& token,
                        std::size_t token_end) {
   const std::string_view rest = text.substr(at);
@@ -54,9 +55,13 @@ void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanne
   // It reads around the token, which has zero bytes on both sides here, as in a block.
   const std::string padding(vrel::Reader::kPadding, '\0');
   const std::string padded = padding + std::string(rest.substr(0, length)) + padding;
+  const char* const start = padded.data() + padding.size();
   std::int32_t value = 0;
-  const vrel::swar::TokenKind kind =
-      vrel::swar::read_token(padded.data() + padding.size(), length, value);
+  vrel::swar::TokenKind kind = vrel::swar::read_token(start, length, value);
+  // A long token is read on its own; in range, it is all leading zeros but its last digits.
+  if (kind == vrel::swar::kLong)
+    kind = vrel::swar::read_long_token(start, start + length, value) ? vrel::swar::kRespelled
+                                                                     : vrel::swar::kUnread;
   if (kind == vrel::swar::kUnread) return;
   require(token.is_integer && value == token.value && token_end - at == length,
           "the fast parser reads a token as the scanner does");
