@@ -219,18 +219,7 @@ struct Neon {
 
 }  // namespace
 
-static FastRun arrange_neon(const char* text, std::size_t size, std::int64_t limit,
-                            LineWriter& out) {
-  return arrange_groups<Neon>(text, size, limit, out);
-}
-static std::uint64_t count_neon(const char* text, std::size_t size, bool in_token) {
-  return count_values<Neon>(text, size, in_token);
-}
-static const char* nth_neon(const char* text, std::size_t size, bool in_token, std::uint64_t n) {
-  return nth_value<Neon>(text, size, in_token, n);
-}
-
-const Pass kNeon = {arrange_neon, count_neon, nth_neon};
+const Pass kNeon = pass_of<Neon>();
 
 }  // namespace vrel::plain
 

@@ -295,6 +295,13 @@ template <class K>
   }
 }
 
+// The entry points of a kernel whose instructions its build always has (the AVX kernels,
+// chosen at run time, name theirs on entry points of their own).
+template <class K>
+constexpr Pass pass_of() {
+  return {arrange_groups<K>, count_values<K>, nth_value<K>};
+}
+
 // What the vector kernels share. They read the tokens of a group several at a time, each in a
 // 16-byte lane of a register that holds the 16 bytes ending with the token, its last digit in
 // the lane's last byte whatever its length, and its bytes marked there from its length. Then

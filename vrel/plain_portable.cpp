@@ -27,18 +27,6 @@ struct Portable {
 
 }  // namespace
 
-static FastRun arrange_portable(const char* text, std::size_t size, std::int64_t limit,
-                                LineWriter& out) {
-  return arrange_groups<Portable>(text, size, limit, out);
-}
-static std::uint64_t count_portable(const char* text, std::size_t size, bool in_token) {
-  return count_values<Portable>(text, size, in_token);
-}
-static const char* nth_portable(const char* text, std::size_t size, bool in_token,
-                                std::uint64_t n) {
-  return nth_value<Portable>(text, size, in_token, n);
-}
-
-const Pass kPortable = {arrange_portable, count_portable, nth_portable};
+const Pass kPortable = pass_of<Portable>();
 
 }  // namespace vrel::plain
