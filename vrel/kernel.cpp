@@ -12,7 +12,8 @@ namespace {
 #if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
 // The library's probe also checks that the system saves the wide registers.
 bool has_avx2() {
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi2");
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+         __builtin_cpu_supports("bmi2");
 }
 bool has_avx512() {
   return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
@@ -35,7 +36,7 @@ bool leaf7_has(unsigned ebx_bits, unsigned ecx_bits) {
   return (ebx & ebx_bits) == ebx_bits && (ecx & ecx_bits) == ecx_bits;
 }
 bool has_avx2() {
-  return os_saves(0x6) && leaf7_has(1u << 5 | 1u << 8, 0);  // AVX2, BMI2
+  return os_saves(0x6) && leaf7_has(1u << 3 | 1u << 5 | 1u << 8, 0);  // BMI1, AVX2, BMI2
 }
 bool has_avx512() {
   // F, BW and VL in ebx; VBMI2 in ecx.

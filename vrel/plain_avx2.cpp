@@ -1,4 +1,4 @@
-// The AVX2 kernel (with BMI2), two tokens at a time.
+// The AVX2 kernel (with BMI1 and BMI2), two tokens at a time.
 //
 // White space: two compares of 32 bytes give a mask with a bit per byte. Bounds: a table gives
 // the offsets of the token starts and ends in each byte of that mask. Tokens: each of two
@@ -14,8 +14,9 @@
 #include <immintrin.h>
 
 // Every function here that touches the registers is compiled for the kernel's instructions;
-// it is only called once the processor is known to have them.
-#define KERNEL_TARGET gnu::target("avx2,bmi2")
+// it is only called once the processor is known to have them. BMI1 makes each "and not" of the
+// masks, and each step of a walk over a mask's bits, one instruction instead of two.
+#define KERNEL_TARGET gnu::target("avx2,bmi,bmi2")
 
 namespace vrel::plain {
 

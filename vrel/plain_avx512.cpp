@@ -22,7 +22,7 @@
 
 // Every function here that touches the registers is compiled for the kernel's instructions;
 // it is only called once the processor is known to have them.
-#define KERNEL_TARGET gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi2")
+#define KERNEL_TARGET gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi,bmi2")
 
 namespace vrel::plain {
 
