@@ -46,8 +46,9 @@ namespace vrel::plain {
 enum class Forms {
   // Plain groups, the fastest way: kUnread for any group that is not plain.
   plain,
-  // Tokens of every form told apart: kRespelled for valid tokens that are not plain, kUnread
-  // for any that is not an integer in the 32-bit range, or that has 16 bytes or more.
+  // Tokens of every form told apart: kPlus for valid tokens that are plain after a leading
+  // '+', kRespelled for other valid tokens that are not plain, kUnread for any that is not an
+  // integer in the 32-bit range, or that has 16 bytes or more.
   any,
   // As `any`, but tokens of 16 bytes and more are left to read_long_token, their values
   // unset: kLong for them, and kUnread only for a shorter token that is not valid. (A kernel
@@ -169,6 +170,24 @@ inline bool holds_long_token(const Bound* bounds) {
   return any;
 }
 
+// Writes the group whose bounds are `group` as its tokens were read; with kAfterPlus, a token
+// from after its leading '+', if it has one.
+template <bool kAfterPlus>
+[[gnu::always_inline]] inline void write_tokens(LineWriter& out, const Group& values,
+                                                const char* text, const Bound* group) {
+  out.write_arranged(arrange(values), [text, group](std::size_t i) {
+    const std::size_t skip = kAfterPlus && text[group[2 * i]] == '+';
+    return std::string_view(text + group[2 * i] + skip, group[2 * i + 1] - group[2 * i] - skip);
+  });
+}
+
+// Apart from the pass, whose loop over plain groups a second copy of the writing would cost
+// a few instructions a group.
+[[gnu::noinline]] inline void write_tokens_after_plus(LineWriter& out, const Group& values,
+                                                      const char* text, const Bound* group) {
+  write_tokens<true>(out, values, text, group);
+}
+
 // Reads a group as `forms` says.
 template <class K>
 [[gnu::always_inline]] inline unsigned read_group(Forms forms, const char* base,
@@ -239,10 +258,11 @@ template <class K>
       const unsigned kinds = read_group<K>(forms, text, group, values);
       if (kinds == swar::kPlain) {
         forms = Forms::plain;
-        // Each token is written as it was read.
-        out.write_arranged(arrange(values), [text, group](std::size_t i) {
-          return std::string_view(text + group[2 * i], group[2 * i + 1] - group[2 * i]);
-        });
+        write_tokens<false>(out, values, text, group);
+      } else if (kinds == swar::kPlus) {
+        // Plain tokens, some after a '+', which is left out.
+        forms = Forms::any;
+        write_tokens_after_plus(out, values, text, group);
       } else if (forms == Forms::plain) {
         forms = Forms::any;
         continue;
@@ -337,7 +357,8 @@ struct LaneTokens {
   Mask digits;       // the bytes that must be the digits (none in a long token's lane, with
                      // Forms::long_tokens)
   Mask unread;       // any bit set: a token in that lane is not valid, or too long for it
-  Mask respelled;    // any bit set: a token in that lane is not plain (a '+', a leading zero)
+  Mask respelled;    // any bit set: a token in that lane has a leading zero
+  Mask plus;         // the leading '+' of a token
   Mask long_tokens;  // with Forms::long_tokens, the first bit of each long token's lane
 };
 
@@ -362,11 +383,11 @@ constexpr LaneTokens<Mask> read_lanes(Mask token, Mask minus, Mask plus, Mask ze
   const Mask unread = (digits & non_digit)                   // a byte that is not a digit
                       | (~digits & kLastByte & short_lanes)  // no digit at all
                       | (kLong ? 0 : long_tokens);           // 16 bytes or more
-  // A '+', or a leading zero: a first digit '0' that is not the last byte, or is the last
-  // byte after a '-' ("-0").
+  // A leading zero: a first digit '0' that is not the last byte, or is the last byte after a
+  // '-' ("-0").
   const Mask first_digit = digits & ~(digits << 1);
-  const Mask respelled = (sign & plus) | (first_digit & zero & (~kLastByte | negative << 1));
-  return {negative, digits, unread, respelled, kLong ? long_tokens : 0};
+  const Mask respelled = first_digit & zero & (~kLastByte | negative << 1);
+  return {negative, digits, unread, respelled, sign & plus, kLong ? long_tokens : 0};
 }
 
 // What a kernel's lanes find in a group, gathered over its reads of a few tokens at a time.
@@ -374,16 +395,18 @@ template <class Mask>
 struct GroupKinds {
   Mask unread = 0;
   Mask respelled = 0;
+  Mask plus = 0;
   Mask long_tokens = 0;
 
   // Adds what read_lanes found, and the lanes whose values are out of range for their sign.
   template <Forms kForms>
   void add(const LaneTokens<Mask>& lanes, Mask too_large) {
     if constexpr (kForms == Forms::plain) {
-      unread |= lanes.unread | lanes.respelled | too_large;
+      unread |= lanes.unread | lanes.respelled | lanes.plus | too_large;
     } else {
       unread |= lanes.unread | too_large;
       respelled |= lanes.respelled;
+      plus |= lanes.plus;
       long_tokens |= lanes.long_tokens;
     }
   }
@@ -391,7 +414,7 @@ struct GroupKinds {
   // As swar::TokenKind's bits.
   unsigned kinds() const {
     return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u) |
-           (long_tokens != 0 ? swar::kLong : 0u);
+           (plus != 0 ? swar::kPlus : 0u) | (long_tokens != 0 ? swar::kLong : 0u);
   }
 };
 
