@@ -67,9 +67,6 @@ void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanne
           "the fast parser reads a token as the scanner does");
   require((kind == vrel::swar::kPlain) == (std::to_string(value) == rest.substr(0, length)),
           "the fast parser calls plain the tokens written as their values are");
-  require((kind == vrel::swar::kPlus) ==
-              (rest[0] == '+' && std::to_string(value) == rest.substr(1, length - 1)),
-          "the fast parser tells the tokens written as their values are after a '+'");
 }
 
 }  // namespace

@@ -114,9 +114,8 @@ struct Neon {
 
   // Reads token `kToken` of the group, whose length is byte `kLane` of `lengths` and whose
   // bounds are offsets from 16 bytes after `before`, and adds to the running maxima `unread`
-  // and `respelled` what it found (above 9: a fault, or a token that is not plain; in
-  // `respelled`, 255 for a leading zero, else 251 for a '+'), or, with Forms::plain, to
-  // `unread` alone. With Forms::long_tokens, a token of 16 bytes or more has
+  // and `respelled` what it found (above 9: a fault, or a token that is not plain), or, with
+  // Forms::plain, to `unread` alone. With Forms::long_tokens, a token of 16 bytes or more has
   // no bytes marked, so that it finds nothing and its value is 0, which read_long_token sets.
   template <Forms kForms, std::size_t kToken, int kLane>
   static Token read_token(const char* before, const Bound* bounds, uint8x16_t lengths,
@@ -134,23 +133,19 @@ struct Neon {
         vld1q_u8(reinterpret_cast<const std::uint8_t*>(before + bounds[2 * kToken + 1]));
 
     const uint8x16_t values = vandq_u8(vsubq_u8(text, vdupq_n_u8('0')), token);
-    const uint8x16_t leading_minus = vandq_u8(vceqq_u8(text, vdupq_n_u8('-')), first);
-    const uint8x16_t plus =
-        kAnyForm ? vandq_u8(vceqq_u8(text, vdupq_n_u8('+')), first) : vdupq_n_u8(0);
-    const uint8x16_t sign = vorrq_u8(leading_minus, plus);
+    const uint8x16_t minus = vceqq_u8(text, vdupq_n_u8('-'));
+    const uint8x16_t sign =
+        vandq_u8(kAnyForm ? vorrq_u8(minus, vceqq_u8(text, vdupq_n_u8('+'))) : minus, first);
     const uint8x16_t digits = vbicq_u8(values, sign);
-    // The first digit: the first byte, or the one after a sign, but the last byte after a '+'
-    // ("+0", written as its value is once the '+' is left out); one less than a leading '0' is
-    // 255.
-    static constexpr std::array<std::uint8_t, 16> kSecondLast = {0, 0, 0, 0, 0, 0, 0,    0,
-                                                                 0, 0, 0, 0, 0, 0, 0xFF, 0};
-    const uint8x16_t before_digit =
-        kAnyForm ? vorrq_u8(leading_minus, vbicq_u8(plus, vld1q_u8(kSecondLast.data()))) : sign;
+    // The first digit: the first byte, or the one after a sign; one less than a leading '0'
+    // is 255.
     const uint8x16_t first_digit =
-        vorrq_u8(vbicq_u8(first, sign), vextq_u8(vdupq_n_u8(0), before_digit, 15));
+        vorrq_u8(vbicq_u8(first, sign), vextq_u8(vdupq_n_u8(0), sign, 15));
     if constexpr (kAnyForm) {
+      const uint8x16_t leading_minus = vandq_u8(minus, first);
       unread = vmaxq_u8(unread, digits);
-      // A '+' stays in, as 251 ('+' less '0'), below a leading zero's 255.
+      // A '+' stays in, and is above 9: a token with one is respelled, never kPlus, as writing
+      // a group's values anew costs here about what copying its tokens past their '+' does.
       respelled = vmaxq_u8(respelled, vaddq_u8(vbicq_u8(values, leading_minus), first_digit));
       return {digits, leading_minus};
     } else {
@@ -217,12 +212,8 @@ struct Neon {
     const Token last = read.template operator()<8, 11>();
     values[8] = vgetq_lane_s32(values_of(last, last, last, last, unread), 0);
     const bool long_token = kForms == Forms::long_tokens && vmaxvq_u8(lengths) >= 16;
-    // A leading zero, or else a '+': a token with both is respelled.
-    const std::uint8_t most_respelled = vmaxvq_u8(respelled);
     return (vmaxvq_u8(unread) > kLargestDigit ? swar::kUnread : 0u) |
-           (most_respelled == 255            ? swar::kRespelled
-            : most_respelled > kLargestDigit ? swar::kPlus
-                                             : 0u) |
+           (vmaxvq_u8(respelled) > kLargestDigit ? swar::kRespelled : 0u) |
            (long_token ? swar::kLong : 0u);
   }
 };

@@ -47,7 +47,8 @@ enum class Forms {
   // Plain groups, the fastest way: kUnread for any group that is not plain.
   plain,
   // Tokens of every form told apart: kPlus for valid tokens that are plain after a leading
-  // '+', kRespelled for other valid tokens that are not plain, kUnread for any that is not an
+  // '+' (or kRespelled, where telling them apart costs a kernel more than it saves),
+  // kRespelled for other valid tokens that are not plain, kUnread for any that is not an
   // integer in the 32-bit range, or that has 16 bytes or more.
   any,
   // As `any`, but tokens of 16 bytes and more are left to read_long_token, their values

@@ -171,7 +171,8 @@ enum TokenKind : unsigned {
                    // before them
   kUnread = 2,     // not an integer in the 32-bit range (or, where a kernel says so, not read)
   kLong = 4,       // 16 bytes or more, left unread for read_long_token
-  kPlus = 8,       // valid, a '+' and then digits written exactly as its value is ("+5", "+0")
+  kPlus = 8,       // valid, a '+' and then digits written exactly as its value is ("+5", "+0"),
+                   // where a kernel tells it apart (read_token does not)
 };
 
 // The `count` (0 to 16) bytes that end at `end` read as digits: their value, and whether they
@@ -211,11 +212,11 @@ inline TokenKind read_token(const char* p, std::size_t length, std::int32_t& val
   // Combined with & rather than &&, which could become a branch for each test.
   const bool valid =
       digits.all_digits & (count != 0) & (digits.value <= std::uint64_t{INT32_MAX} + negative);
-  const bool plain_digits = (p[sign] != '0') | ((count == 1) & !negative);
+  const bool plain = (*p != '+') & ((p[sign] != '0') | ((count == 1) & !negative));
   value = signed_value(digits.value, negative);
   if (length >= 16) return kLong;
-  if (!valid) return kUnread;
-  return plain_digits ? (*p == '+' ? kPlus : kPlain) : kRespelled;
+  // A '+' counts as respelled: telling kPlus apart here costs plain tokens more than it saves.
+  return valid ? (plain ? kPlain : kRespelled) : kUnread;
 }
 
 // Reads the bytes from `p` to `end`, 16 or more, as an integer: an optional sign, then digits

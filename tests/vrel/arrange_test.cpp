@@ -131,10 +131,9 @@ Reading read_by_reference(const std::string& token) {
 }
 
 // The fast parser must take only tokens that the reference scanner reads whole, and every one
-// of up to 15 bytes; on those it must agree on the value, call plain those that print back as
-// written, and tell those that do once a leading '+' is left out. Longer ones it leaves to
-// the parser of long tokens, which must take exactly those that the reference scanner reads
-// whole, with the same value.
+// of up to 15 bytes; on those it must agree on the value, and call plain those that print
+// back as written. Longer ones it leaves to the parser of long tokens, which must take exactly
+// those that the reference scanner reads whole, with the same value.
 TEST(ReadToken, AgreesWithTheReferenceScanner) {
   for (const std::string& token : test_tokens()) {
     if (token.empty()) continue;
@@ -160,8 +159,6 @@ TEST(ReadToken, AgreesWithTheReferenceScanner) {
     if (kind != swar::kUnread) {
       EXPECT_EQ(value, reference.value);
       EXPECT_EQ(kind == swar::kPlain, reference.plain);
-      EXPECT_EQ(kind == swar::kPlus,
-                token[0] == '+' && std::to_string(reference.value) == token.substr(1));
     }
   }
 }
