@@ -183,11 +183,18 @@ template <bool kAfterPlus>
 }
 
 // Apart from the pass, whose loop over plain groups a second copy of the writing would cost
-// a few instructions a group.
-[[gnu::noinline]] inline void write_tokens_after_plus(LineWriter& out, const Group& values,
-                                                      const char* text, const Bound* group) {
+// a few instructions a group. Only the x86 vector kernels tell a '+' apart, so on 32-bit x86
+// this may take SSE2, which copies a token in two instructions rather than eight.
+#if defined(__i386__)
+#define PLUS_WRITER_TARGET gnu::noinline, gnu::target("sse2")
+#else
+#define PLUS_WRITER_TARGET gnu::noinline
+#endif
+[[PLUS_WRITER_TARGET]] inline void write_tokens_after_plus(LineWriter& out, const Group& values,
+                                                           const char* text, const Bound* group) {
   write_tokens<true>(out, values, text, group);
 }
+#undef PLUS_WRITER_TARGET
 
 // Reads a group as `forms` says.
 template <class K>
