@@ -183,10 +183,12 @@ fi
 # layout, vrel's throughput and peak memory.
 if [ -s "$layout_results" ]; then
   echo
-  awk -v work="$work" '
+  awk -v work="$work" -v with_i686="$i686_vrel" '
     BEGIN {
-      printf "%-12s %6s %8s %8s %8s %8s %8s %12s %8s %9s\n", "layout", "MB", "vrel s", "cp s",
-             "vrel/cp", "x plain", "MB/s", "peak memory", "i686 s", "i686/x64"
+      printf "%-12s %6s %8s %8s %8s %8s %8s %12s", "layout", "MB", "vrel s", "cp s", "vrel/cp",
+             "x plain", "MB/s", "peak memory"
+      if (with_i686 != "") printf " %8s %9s", "i686 s", "i686/x64"
+      printf "\n"
     }
     $2 == "vrel" { vrel = $3; memory = $4; i686 = ""; next }
     $2 == "vrel-i686" { i686 = $3; next }
