@@ -98,11 +98,21 @@ std::vector<Kernel> kernels_here() {
   return kernels;
 }
 
+// The kernels from the fastest down. On 32-bit x86 the AVX-512 kernel comes after the AVX2 one:
+// there no general register holds a 64-bit mask, so each of its masks leaves a mask register
+// through memory (70 such moves in its pass, against 8 in the 64-bit build) and each operation
+// on one takes two instructions. Measured natively on a Xeon, over 100 MB of plain groups, the
+// 32-bit AVX-512 kernel spent 200 ms of CPU where the 32-bit AVX2 kernel spent 117.
+constexpr std::array kFastestFirst =
+    sizeof(void*) == 4 ? std::array{Kernel::avx2, Kernel::avx512, Kernel::neon, Kernel::portable}
+                       : std::array{Kernel::avx512, Kernel::avx2, Kernel::neon, Kernel::portable};
+
 Kernel best_kernel() {
-  static const Kernel best = runs_here(Kernel::avx512) ? Kernel::avx512
-                             : runs_here(Kernel::avx2) ? Kernel::avx2
-                             : runs_here(Kernel::neon) ? Kernel::neon
-                                                       : Kernel::portable;
+  static const Kernel best = [] {
+    for (const Kernel kernel : kFastestFirst)
+      if (runs_here(kernel)) return kernel;
+    return Kernel::portable;
+  }();
   return best;
 }
 
