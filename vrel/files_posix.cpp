@@ -53,9 +53,10 @@ struct Place {
 // As many links as the kernel follows in one look-up.
 constexpr int kMostLinks = 40;
 
-// A directory held open only to look names up in it, needing no right to read it. The walk
-// goes from one to the next, as the kernel does, so that no path joined from the targets of
-// links is ever handed to the system, whose limit on a path's length it could pass.
+// A directory held open only to look names up in it, needing no right to read it (O_PATH, as
+// Linux has it). The walk goes from one to the next, as the kernel does, so that no path joined
+// from the targets of links is ever handed to the system, whose limit on a path's length it
+// could pass.
 class Directory {
  public:
   // Opens `path` from the directory `at`; throws SystemError naming `followed`, the name
@@ -120,7 +121,7 @@ std::optional<Place> place_of(const char* name) {
   for (;;) {
     while (!pending.empty() && pending.back().walked())
       pending.pop_back();
-    if (pending.empty()) return std::nullopt;  // a link to "/"
+    if (pending.empty()) return std::nullopt;  // "/" itself
     Pending& walking = pending.back();
     const std::size_t start = walking.path.find_first_not_of('/', walking.at);
     walking.at = std::min(walking.path.find('/', start), walking.path.size());
