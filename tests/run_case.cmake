@@ -15,6 +15,12 @@
 #   output-null       OUTPUT is a link to /dev/null
 #   output-symlink    OUTPUT is a symbolic link to vrel.in
 #   output-chain      OUTPUT is a symbolic link to a symbolic link to vrel.in
+#   output-chain-long  OUTPUT is a symbolic link to ./././.../l2, and l2 to ./././.../vrel.in:
+#                     each target under the system's limit on a path, both together past it
+#   output-chain-long-elsewhere  ... with l2 a link to ./././.../other
+#   output-chain-40   OUTPUT is a chain of 40 symbolic links to vrel.in, as many as the
+#                     kernel follows
+#   output-chain-loop  OUTPUT is a symbolic link to a symbolic link to OUTPUT
 #   output-hardlink   OUTPUT is a hard link to vrel.in
 #   output-stale      OUTPUT holds 2 MB of old text that the run must replace (large enough
 #                     for vrel to empty it while it reads)
@@ -95,6 +101,24 @@ elseif("output-symlink" IN_LIST SETUP)
   file(CREATE_LINK vrel.in "${WORK}/${OUTPUT}" SYMBOLIC)
 elseif("output-chain" IN_LIST SETUP)
   file(CREATE_LINK vrel.in "${WORK}/link" SYMBOLIC)
+  file(CREATE_LINK link "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("output-chain-long" IN_LIST SETUP OR "output-chain-long-elsewhere" IN_LIST SETUP)
+  string(REPEAT "./" 1100 dots)
+  set(chain_end vrel.in)
+  if("output-chain-long-elsewhere" IN_LIST SETUP)
+    set(chain_end other)
+  endif()
+  file(CREATE_LINK "${dots}${chain_end}" "${WORK}/l2" SYMBOLIC)
+  file(CREATE_LINK "${dots}l2" "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("output-chain-40" IN_LIST SETUP)
+  file(CREATE_LINK vrel.in "${WORK}/l39" SYMBOLIC)
+  foreach(link RANGE 38 1 -1)
+    math(EXPR next "${link} + 1")
+    file(CREATE_LINK l${next} "${WORK}/l${link}" SYMBOLIC)
+  endforeach()
+  file(CREATE_LINK l1 "${WORK}/${OUTPUT}" SYMBOLIC)
+elseif("output-chain-loop" IN_LIST SETUP)
+  file(CREATE_LINK "${OUTPUT}" "${WORK}/link" SYMBOLIC)
   file(CREATE_LINK link "${WORK}/${OUTPUT}" SYMBOLIC)
 elseif("output-hardlink" IN_LIST SETUP)
   file(CREATE_LINK "${WORK}/vrel.in" "${WORK}/${OUTPUT}")

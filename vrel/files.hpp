@@ -40,7 +40,9 @@ class File {
   static Found look_up(const char* name);
 
   // Whether creating `name`, which leads to nothing yet, would make `other`: both lead, through
-  // whatever links, to one place in one directory.
+  // whatever links, to one place in one directory. Throws SystemError naming whichever of them
+  // leads where it can't be told (its links can't all be followed), which is never taken for
+  // somewhere else.
   static bool lead_to_one_place(const char* name, const char* other);
 
   // Whether both are one file, reached by two names (links, hard links) or one. Regular

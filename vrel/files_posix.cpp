@@ -13,6 +13,8 @@
 #include <climits>
 #include <cstddef>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace vrel {
 
@@ -40,7 +42,7 @@ std::optional<File::Identity> identity_in(const struct stat& status) {
   return by_inode(status);
 }
 
-// Where `path` leads once every link on the way is followed, whether or not anything is there:
+// Where a name leads once every link on the way is followed, whether or not anything is there:
 // the directory it is in, by its identity, and its name in that directory.
 struct Place {
   File::Identity directory;
@@ -48,30 +50,111 @@ struct Place {
   friend bool operator==(const Place&, const Place&) = default;
 };
 
-// Where the last name in `path` starts: after its last slash, or at 0 where it has none
-// (npos + 1 is 0).
-std::size_t name_start(const std::string& path) {
-  return path.rfind('/') + 1;
+// As many links as the kernel follows in one look-up.
+constexpr int kMostLinks = 40;
+
+// A directory held open only to look names up in it, needing no right to read it (O_PATH, as
+// Linux has it). The walk goes from one to the next, as the kernel does, so that no path joined
+// from the targets of links is ever handed to the system, whose limit on a path's length it
+// could pass.
+class Directory {
+ public:
+  // Opens `path` from the directory `at`; throws SystemError naming `followed`, the name
+  // whose links are being followed.
+  Directory(int at, const char* path, const char* followed)
+      : descriptor_(openat(at, path, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)) {
+    if (descriptor_ < 0) fail(followed);
+  }
+  Directory(const Directory&) = delete;
+  Directory& operator=(Directory&& other) noexcept {
+    std::swap(descriptor_, other.descriptor_);
+    return *this;
+  }
+  ~Directory() { ::close(descriptor_); }
+
+  int descriptor() const { return descriptor_; }
+  File::Identity identity(const char* followed) const {
+    struct stat status;
+    if (fstat(descriptor_, &status) != 0) fail(followed);
+    return by_inode(status);
+  }
+
+  // Throws the system's last error, naming `followed`.
+  [[noreturn]] static void fail(const char* followed) {
+    const int error = errno;
+    throw SystemError{followed, error};
+  }
+
+ private:
+  int descriptor_;
+};
+
+// A path still to walk, from `at` on: the name looked up, or the target of a link met on the
+// way, ahead of what is left of the path that the link was met in.
+struct Pending {
+  std::string path;
+  std::size_t at = 0;
+  bool walked() const { return path.find_first_not_of('/', at) == std::string::npos; }
+};
+
+// The target of the link `name` in `directory`; empty where it has none.
+std::string link_target(const Directory& directory, const std::string& name, const char* followed) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t length =
+      readlinkat(directory.descriptor(), name.c_str(), target.data(), target.size());
+  if (length < 0) Directory::fail(followed);
+  // No link the system makes is this long: what it says can't be taken whole.
+  if (static_cast<std::size_t>(length) == target.size()) throw SystemError{followed, ENAMETOOLONG};
+  target.resize(static_cast<std::size_t>(length));
+  return target;
 }
 
-std::optional<Place> place_of(std::string path) {
-  // As many links as the kernel follows; past that, nothing can be made there anyway.
-  for (int links = 0; links < 40; ++links) {
+// Where `name` leads, following links one name at a time, each relative target from the link's
+// own directory; nothing where no file can be made there at all (a directory on the way that is
+// missing or not one, a path that ends in a directory, ".", ".." or a slash). Where the walk
+// itself fails (more links than the kernel follows, a directory that can't be searched, any
+// other error), where `name` leads can't be told: throws SystemError naming `name`.
+std::optional<Place> place_of(const char* name) {
+  Directory directory(AT_FDCWD, *name == '/' ? "/" : ".", name);
+  std::vector<Pending> pending{{name}};
+  int links = 0;
+  for (;;) {
+    while (!pending.empty() && pending.back().walked())
+      pending.pop_back();
+    if (pending.empty()) return std::nullopt;  // "/" itself
+    Pending& walking = pending.back();
+    const std::size_t start = walking.path.find_first_not_of('/', walking.at);
+    walking.at = std::min(walking.path.find('/', start), walking.path.size());
+    const std::string step = walking.path.substr(start, walking.at - start);
+    const bool last = std::ranges::all_of(pending, &Pending::walked);
+    // A slash after the last name asks for a directory, in which open makes no file.
+    if (last && std::ranges::any_of(pending, [](const Pending& p) { return p.at < p.path.size(); }))
+      return std::nullopt;
+    if (step == "." || step == "..") {
+      if (last) return std::nullopt;
+      if (step == "..") directory = Directory(directory.descriptor(), "..", name);
+      continue;
+    }
     struct stat status;
-    if (lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) break;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t length = readlink(path.c_str(), target.data(), target.size());
-    if (length <= 0 || static_cast<std::size_t>(length) == target.size()) return std::nullopt;
-    target.resize(static_cast<std::size_t>(length));
-    // A relative target starts from the link's own directory.
-    path.erase(target.front() == '/' ? 0 : name_start(path));
-    path += target;
+    if (fstatat(directory.descriptor(), step.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+      if (errno == ENOENT && last) return Place{directory.identity(name), step};
+      if (errno == ENOENT) return std::nullopt;
+      Directory::fail(name);
+    }
+    if (S_ISLNK(status.st_mode)) {
+      if (++links > kMostLinks) throw SystemError{name, ELOOP};
+      std::string target = link_target(directory, step, name);
+      if (target.empty()) return std::nullopt;  // the kernel finds nothing there
+      if (target.front() == '/') directory = Directory(AT_FDCWD, "/", name);
+      pending.push_back({std::move(target)});
+    } else if (last) {
+      return Place{directory.identity(name), step};
+    } else if (!S_ISDIR(status.st_mode)) {
+      return std::nullopt;
+    } else {
+      directory = Directory(directory.descriptor(), step.c_str(), name);
+    }
   }
-  const std::size_t start = name_start(path);
-  const std::string directory = start == 0 ? "." : path.substr(0, start);
-  struct stat status;
-  if (start == path.size() || stat(directory.c_str(), &status) != 0) return std::nullopt;
-  return Place{by_inode(status), path.substr(start)};
 }
 
 // The emptying thread's stack, which needs little, taken with the program rather than when

@@ -57,6 +57,14 @@ bool refuse_same_file() {
   return false;
 }
 
+// Tells that vrel.out is left as it was, as it may be vrel.in, which can't be looked up;
+// returns false, for the run's outcome.
+bool leave_output() {
+  std::fprintf(stderr, "vrel: %s: left as it was, as %s can't be looked up\n", kOutputName,
+               kInputName);
+  return false;
+}
+
 // Arranges vrel.in into vrel.out; returns whether all went well, having reported each failure
 // on a line of its own, in the order of the steps that met them: opening vrel.in, opening and
 // emptying vrel.out, reading vrel.in and writing vrel.out, closing vrel.out.
@@ -79,14 +87,19 @@ bool arrange_files() {
   // opened without emptying it, so that an output that is the input itself loses nothing. An
   // input that exists but can't be opened is known by its name; one that can't even be looked
   // up may be vrel.out, which is left as it is; and where nothing is, vrel.out is not made if
-  // that would make vrel.in (a link that leads where vrel.in would be).
-  if (!input && !input_found.missing() && input_found.error != 0) {
-    std::fprintf(stderr, "vrel: %s: left as it was, as %s can't be looked up\n", kOutputName,
-                 kInputName);
-    return false;
+  // that would make vrel.in (a link that leads where vrel.in would be), nor where that can't be
+  // told: links of vrel.out's that can't be followed are told as a failure to open it would be,
+  // and vrel.in's as a vrel.in that can't be looked up.
+  if (!input && !input_found.missing() && input_found.error != 0) return leave_output();
+  if (!input && input_found.missing()) {
+    try {
+      if (vrel::File::lead_to_one_place(kOutputName, kInputName)) return false;
+    } catch (const vrel::SystemError& error) {
+      if (error.file != kOutputName) return leave_output();
+      complain(kOutputName, error.code);
+      return false;
+    }
   }
-  if (!input && input_found.missing() && vrel::File::lead_to_one_place(kOutputName, kInputName))
-    return false;
   try {
     output.emplace(kOutputName);
   } catch (const vrel::SystemError& error) {
