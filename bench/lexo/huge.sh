@@ -8,9 +8,16 @@
 # lexo's peak memory from a file on a one-byte first word and a second of 128 MB, and on a
 # first word of 3 GiB (zero bytes, from a sparse file, which takes no room on the disk). The
 # other inputs, about 7 times MEGABYTES, are written into WORK and removed at the end.
-# Usage: huge.sh WORK LEXO [MEGABYTES]
+# I686_LEXO, when set, is lexo built for 32-bit x86: rows named lexo-i686-file and
+# lexo-i686-pipe time it beside this build, with its time as a multiple of this build's, and
+# its peak memory on the long words too, where this machine runs 32-bit programs.
+# Usage: [I686_LEXO=...] huge.sh WORK LEXO [MEGABYTES]
 set -eu
-work=$1 lexo=$2 megabytes=${3:-300}
+work=$1 lexo=$2 megabytes=${3:-300} i686_lexo=${I686_LEXO:-}
+if [ -n "$i686_lexo" ] && ! "$i686_lexo" --version >/dev/null 2>&1; then
+  echo "huge.sh: this machine does not run 32-bit programs: no lexo-i686 rows" >&2
+  i686_lexo=
+fi
 command -v hyperfine >/dev/null || { echo "huge.sh: hyperfine is needed (apt-get install hyperfine)" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "huge.sh: /usr/bin/time is needed (apt-get install time)" >&2; exit 1; }
 bytes=$((megabytes * 1000000))
@@ -22,7 +29,7 @@ free_kb=$(df -Pk . | awk 'NR == 2 { print $4 }')
 [ "$free_kb" -gt "$needed_kb" ] ||
   { echo "huge.sh: $((needed_kb / 1024)) MB of free space is needed in $work" >&2; exit 1; }
 inputs="first second differs equal.in differs.in short_long.in huge_first.in"
-trap 'rm -f $inputs timing.csv memory.txt huge_memory.txt results.txt' EXIT
+trap 'rm -f $inputs timing.csv memory.txt results.txt' EXIT
 
 # A word of letters and digits, a copy of it, and one that differs in its last byte: "!" sorts
 # before every letter and digit.
@@ -36,16 +43,21 @@ cp first second
 truncate -s 3G huge_first.in
 printf ' b\n' >>huge_first.in
 
-# check INPUT ANSWER: lexo must print ANSWER for INPUT.
+# check LEXO INPUT ANSWER: LEXO must print ANSWER for INPUT, from the file and through a pipe.
 check() {
-  answer=$("$lexo" <"$1")
-  [ "$answer" = "$2" ] || { echo "huge.sh: lexo printed $answer for $1, not $2" >&2; exit 1; }
+  answer=$("$1" <"$2")
+  [ "$answer" = "$3" ] || { echo "huge.sh: $1 printed $answer for $2, not $3" >&2; exit 1; }
+  answer=$(cat "$2" | "$1")
+  [ "$answer" = "$3" ] || { echo "huge.sh: $1 printed $answer for $2 through a pipe" >&2; exit 1; }
 }
-check equal.in 0
-check differs.in 1
-check short_long.in -1
-check huge_first.in -1
-[ "$(cat equal.in | "$lexo")" = 0 ] || { echo "huge.sh: lexo is wrong through a pipe" >&2; exit 1; }
+for program in "$lexo" $i686_lexo; do
+  check "$program" equal.in 0
+  check "$program" differs.in 1
+  answer=$("$program" <short_long.in)
+  [ "$answer" = -1 ] || { echo "huge.sh: $program printed $answer for short_long.in" >&2; exit 1; }
+  answer=$("$program" <huge_first.in)
+  [ "$answer" = -1 ] || { echo "huge.sh: $program printed $answer for huge_first.in" >&2; exit 1; }
+done
 cmp -s first second
 if cmp -s first differs; then echo "huge.sh: cmp finds no difference" >&2; exit 1; fi
 
@@ -62,23 +74,26 @@ measure() {
   echo "$words $name $median $(tail -n 1 memory.txt)"
 }
 
+# measure_words WORDS INPUT FILES: the rows of one pair of words.
+measure_words() {
+  measure "$1" lexo-file "$2" "'$lexo' <$2"
+  measure "$1" lexo-pipe "$2" "cat $2 | '$lexo'"
+  if [ -n "$i686_lexo" ]; then
+    measure "$1" lexo-i686-file "$2" "'$i686_lexo' <$2"
+    measure "$1" lexo-i686-pipe "$2" "cat $2 | '$i686_lexo'"
+  fi
+  measure "$1" cmp "$3" "cmp -s $3"
+}
 {
-  measure equal lexo-file equal.in "'$lexo' <equal.in"
-  measure equal lexo-pipe equal.in "cat equal.in | '$lexo'"
-  measure equal cmp "first second" "cmp -s first second"
-  measure last-byte lexo-file differs.in "'$lexo' <differs.in"
-  measure last-byte lexo-pipe differs.in "cat differs.in | '$lexo'"
-  measure last-byte cmp "first differs" "cmp -s first differs"
+  measure_words equal equal.in "first second"
+  measure_words last-byte differs.in "first differs"
 } >results.txt
-"$lexo" <short_long.in >/dev/null
-/usr/bin/time -f %M -o memory.txt "$lexo" <short_long.in >/dev/null
-/usr/bin/time -f %M -o huge_memory.txt "$lexo" <huge_first.in >/dev/null
 
 echo
 awk -v bytes="$bytes" -v megabytes="$megabytes" '
   BEGIN {
     printf "two words of %d MB each\n", megabytes
-    printf "%-10s %-10s %10s %12s %13s %10s\n", "words", "program", "median s", "x cmp time",
+    printf "%-10s %-14s %10s %12s %13s %10s\n", "words", "program", "median s", "x cmp time",
            "peak memory", "x word"
   }
   {
@@ -91,9 +106,13 @@ awk -v bytes="$bytes" -v megabytes="$megabytes" '
       w = words[i]
       for (j = 1; j <= m; j++) {
         p = programs[j]
-        printf "%-10s %-10s %10.3f %12.2f %10.1f MB", w, p, time[w, p], time[w, p] / time[w, "cmp"],
+        printf "%-10s %-14s %10.3f %12.2f %10.1f MB", w, p, time[w, p], time[w, p] / time[w, "cmp"],
                memory[w, p] / 1e6
         if (p != "cmp") printf " %10.2f", memory[w, p] / bytes
+        if (p ~ /-i686-/) {
+          x86_64 = p; sub(/-i686/, "", x86_64)
+          printf "   %.2f times %s'"'"'s time", time[w, p] / time[w, x86_64], x86_64
+        }
         printf "\n"
       }
     }
@@ -108,6 +127,14 @@ awk -v bytes="$bytes" -v megabytes="$megabytes" '
       }
     }
   }' results.txt
-megabytes_of() { awk '{ printf "%.1f", $1 * 1024 / 1e6 }' "$1"; }
-echo "from a file, a one-byte first word and a second of 128 MiB: lexo peak memory $(megabytes_of memory.txt) MB"
-echo "from a file, a first word of 3 GiB and a one-byte second: lexo peak memory $(megabytes_of huge_memory.txt) MB"
+# peak LEXO INPUT: LEXO's peak memory in MB on INPUT from the file.
+peak() {
+  /usr/bin/time -f %M -o memory.txt "$1" <"$2" >/dev/null
+  awk '{ printf "%.1f", $1 * 1024 / 1e6 }' memory.txt
+}
+for program in "$lexo" $i686_lexo; do
+  name=lexo
+  [ "$program" = "$lexo" ] || name=lexo-i686
+  echo "from a file, a one-byte first word and a second of 128 MiB: $name peak memory $(peak "$program" short_long.in) MB"
+  echo "from a file, a first word of 3 GiB and a one-byte second: $name peak memory $(peak "$program" huge_first.in) MB"
+done
