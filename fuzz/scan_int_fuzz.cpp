@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "harness.hpp"
+#include "padded.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
 
@@ -53,9 +54,8 @@ void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanne
       static_cast<std::size_t>(std::find_if(rest.begin(), rest.end(), is_space) - rest.begin());
   if (length == 0) return;
   // It reads around the token, which has zero bytes on both sides here, as in a block.
-  const std::string padding(vrel::Reader::kPadding, '\0');
-  const std::string padded = padding + std::string(rest.substr(0, length)) + padding;
-  const char* const start = padded.data() + padding.size();
+  const vrel::PaddedBuffer padded = vrel::PaddedBuffer::holding(rest.substr(0, length));
+  const char* const start = padded.data();
   std::int32_t value = 0;
   vrel::swar::TokenKind kind = vrel::swar::read_token(start, length, value);
   // A long token is read on its own; in range, it is all leading zeros but its last digits.

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
-#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -13,6 +11,7 @@
 
 #include "group.hpp"
 #include "lines.hpp"
+#include "padded.hpp"
 #include "plain.hpp"
 #include "scan.hpp"
 
@@ -76,17 +75,12 @@ class ParallelArranger {
   // padding that the fast path reads around them; and the lines of the chunk.
   struct Workspace {
     Workspace(Sink& output, std::size_t chunk_size, std::size_t margin)
-        : capacity(1 + chunk_size + margin),
-          buffer(std::make_unique_for_overwrite<char[]>(Reader::kPadding + capacity +
-                                                        Reader::kPadding)),
+        : buffer(1 + chunk_size + margin),
           // A group's line is never longer than the text it was read from, white space
           // included, by more than the line end, so this never fills before the chunk is
           // done: the lines are written only when it is this chunk's turn.
-          out(output, 2 * capacity) {
-      std::memset(buffer.get(), 0, Reader::kPadding);
-    }
-    std::size_t capacity;
-    std::unique_ptr<char[]> buffer;
+          out(output, 2 * buffer.capacity()) {}
+    PaddedBuffer buffer;
     LineWriter out;
   };
 
@@ -106,12 +100,13 @@ class ParallelArranger {
 
   // Arranges one chunk; returns false when the run has stopped.
   bool arrange_chunk(std::uint64_t chunk, Workspace& space) {
-    char* const buffer = space.buffer.get() + Reader::kPadding;
+    char* const buffer = space.buffer.data();
     LineWriter& out = space.out;
     const std::uint64_t start = from_ + chunk * chunk_size_;
     const std::size_t before = chunk > 0 ? 1 : 0;
-    const std::size_t got = read_fully(start - before, buffer, space.capacity - 1 + before);
-    std::memset(buffer + got, 0, Reader::kPadding);
+    const std::size_t got =
+        read_fully(start - before, buffer, space.buffer.capacity() - 1 + before);
+    space.buffer.seal(got);
     if (got <= before) return stop(chunk);  // the input ends before the chunk
     const char* const text = buffer + before;
     const std::size_t size = got - before;

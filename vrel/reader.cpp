@@ -20,12 +20,7 @@ std::size_t MemorySource::read_at(std::uint64_t offset, std::span<char> buffer) 
 }
 
 Reader::Reader(Source& source, std::size_t block_size)
-    : source_(source),
-      // Left uninitialized but for the padding: a reader costs no more than its allocation.
-      buffer_(std::make_unique_for_overwrite<char[]>(kPadding + std::max(block_size, kHeadRoom) +
-                                                     kPadding)),
-      block_size_(block_size) {
-  std::memset(buffer_.get(), 0, 2 * kPadding);
+    : source_(source), buffer_(std::max(block_size, kHeadRoom)), block_size_(block_size) {
   cursor_ = end_ = begin();
 }
 
@@ -42,7 +37,7 @@ void Reader::skip_to(std::uint64_t offset) {
 }
 
 std::string_view Reader::head(std::size_t size) {
-  char* const block = buffer_.get() + kPadding;
+  char* const block = buffer_.data();
   std::size_t held = static_cast<std::size_t>(end_ - begin());
   while (held < size && !at_end_) {
     const std::size_t n = source_.read({block + held, std::max(block_size_, kHeadRoom) - held});
@@ -50,7 +45,7 @@ std::string_view Reader::head(std::size_t size) {
     at_end_ = n == 0;
   }
   end_ = block + held;
-  std::memset(block + held, 0, kPadding);
+  buffer_.seal(held);
   return {cursor_, std::min(size, held)};
 }
 
@@ -110,11 +105,11 @@ bool Reader::refill() {
   dropped_ = lines_before(end_);
   consumed_ += static_cast<std::uint64_t>(end_ - begin());
 
-  char* const block = buffer_.get() + kPadding;
+  char* const block = buffer_.data();
   const std::size_t n = source_.read({block, block_size_});
   cursor_ = begin();
   end_ = begin() + n;
-  std::memset(block + n, 0, kPadding);
+  buffer_.seal(n);
   at_end_ = n == 0;
   return !at_end_;
 }

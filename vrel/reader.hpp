@@ -4,10 +4,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
 
 #include "io.hpp"
+#include "padded.hpp"
 
 namespace vrel {
 
@@ -41,10 +41,6 @@ LineEnds find_line_ends(const char* begin, const char* end);
 class Reader {
  public:
   static constexpr std::size_t kDefaultBlock = std::size_t{1} << 20;
-  // Bytes before the block and past end() that may be read: zero bytes, which are neither
-  // digits nor white space, so a scan of the buffer stops at end() without testing for it,
-  // and a token's end can be read back from without testing where the block begins.
-  static constexpr std::size_t kPadding = 128;
   // How many bytes head() can read ahead, whatever the block size: enough for any byte order
   // mark that vrel tells.
   static constexpr std::size_t kHeadRoom = 3;
@@ -80,13 +76,13 @@ class Reader {
   Position position_of(std::uint64_t offset) const;
 
  private:
-  const char* begin() const { return buffer_.get() + kPadding; }
+  const char* begin() const { return buffer_.data(); }
   bool refill();
   // The lines ended from the start of the input up to `p` in the current block.
   LineCount lines_before(const char* p) const;
 
   Source& source_;
-  std::unique_ptr<char[]> buffer_;  // kPadding bytes, the block, kPadding bytes
+  PaddedBuffer buffer_;  // the block
   std::size_t block_size_;
   const char* cursor_;
   const char* end_;

@@ -11,6 +11,7 @@
 #include "group.hpp"
 #include "kernels.hpp"
 #include "lines.hpp"
+#include "padded.hpp"
 #include "plain.hpp"
 #include "scan.hpp"
 #include "swar.hpp"
@@ -139,16 +140,13 @@ TEST(ReadToken, AgreesWithTheReferenceScanner) {
     if (token.empty()) continue;
     SCOPED_TRACE("token [" + token + "]");
     // The fast parser reads around the token; give it the padding a block has.
-    const std::string padding(Reader::kPadding, '\0');
-    std::string padded = padding;
-    padded.append(token).append(padding);
+    const PaddedBuffer padded = PaddedBuffer::holding(token);
     std::int32_t value = 0;
-    const swar::TokenKind kind =
-        swar::read_token(padded.data() + padding.size(), token.size(), value);
+    const swar::TokenKind kind = swar::read_token(padded.data(), token.size(), value);
     const Reading reference = read_by_reference(token);
     if (token.size() >= 16) {
       ASSERT_EQ(kind, swar::kLong);
-      const char* const start = padded.data() + padding.size();
+      const char* const start = padded.data();
       ASSERT_EQ(swar::read_long_token(start, start + token.size(), value), reference.valid);
       if (reference.valid) {
         EXPECT_EQ(value, reference.value);
@@ -191,15 +189,11 @@ TEST_P(FastGroups, TakesEveryGroupOfValidTokens) {
                                             .append(std::to_string(group[i]));
           text += (i == place ? token : neighbour) + (i % 2 ? "\n" : " \t");
         }
-        // The padding that a block has before and after, with no white space after.
-        const std::string padding(Reader::kPadding, '\0');
-        std::string padded = padding;
-        padded.append(text).append(padding);
+        const PaddedBuffer padded = PaddedBuffer::holding(text);
 
         StringSink sink;
         LineWriter out(sink, 4096);
-        const FastRun run =
-            arrange_groups(padded.data() + padding.size(), text.size(), 1, out, GetParam());
+        const FastRun run = arrange_groups(padded.data(), text.size(), 1, out, GetParam());
         out.flush();
         MemorySource source(text);
         Reader in(source, 64);
