@@ -38,6 +38,13 @@ struct Avx2 {
   [[SCAN_TARGET]] static void join(Vector& out, const Vector& x, const Vector& y) {
     out = kEither ? _mm256_or_si256(x, y) : _mm256_and_si256(x, y);
   }
+  [[SCAN_TARGET]] static bool any_up_to_space(const char* p) {
+    const Vector lowest = _mm256_min_epu8(_mm256_min_epu8(load(p), load(p + 32)),
+                                          _mm256_min_epu8(load(p + 64), load(p + 96)));
+    // Zero, once ' ' is taken away with saturation, where a byte is ' ' or below.
+    const Vector above = _mm256_subs_epu8(lowest, _mm256_set1_epi8(' '));
+    return bits(_mm256_cmpeq_epi8(above, _mm256_setzero_si256())) != 0;
+  }
   [[SCAN_TARGET]] static std::uint32_t bits(const Vector& flags) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(flags));
   }

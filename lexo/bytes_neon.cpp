@@ -32,6 +32,11 @@ struct Neon {
   static void join(Vector& out, const Vector& x, const Vector& y) {
     out = kEither ? vorrq_u8(x, y) : vandq_u8(x, y);
   }
+  static bool any_up_to_space(const char* p) {
+    const Vector lowest =
+        vminq_u8(vminq_u8(load(p), load(p + 16)), vminq_u8(load(p + 32), load(p + 48)));
+    return vminvq_u8(lowest) <= ' ';
+  }
   static std::uint64_t bits(const Vector& flags) {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(flags), 4)), 0);
   }

@@ -41,6 +41,13 @@ struct Sse2 {
   [[SCAN_TARGET]] static void join(Vector& out, const Vector& x, const Vector& y) {
     out = kEither ? _mm_or_si128(x, y) : _mm_and_si128(x, y);
   }
+  [[SCAN_TARGET]] static bool any_up_to_space(const char* p) {
+    const Vector lowest =
+        _mm_min_epu8(_mm_min_epu8(load(p), load(p + 16)), _mm_min_epu8(load(p + 32), load(p + 48)));
+    // Zero, once ' ' is taken away with saturation, where a byte is ' ' or below.
+    const Vector above = _mm_subs_epu8(lowest, _mm_set1_epi8(' '));
+    return bits(_mm_cmpeq_epi8(above, _mm_setzero_si128())) != 0;
+  }
   [[SCAN_TARGET]] static std::uint32_t bits(const Vector& flags) {
     return static_cast<std::uint32_t>(_mm_movemask_epi8(flags));
   }

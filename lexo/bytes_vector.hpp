@@ -7,16 +7,19 @@
 //   template <bool kEither> void join(Vector& out, const Vector& x, const Vector& y);  x | y
 //     when kEither, x & y otherwise;
 //   Mask bits(const Vector& flags);  kBitsPerByte bits for each byte of a vector of 0x00 and
-//     0xFF bytes, the first byte's lowest, and kAllBits, the mask of a vector of 0xFF bytes.
+//     0xFF bytes, the first byte's lowest, and kAllBits, the mask of a vector of 0xFF bytes;
+//   bool any_up_to_space(const char* p);  whether any of the 4 * kBytes bytes at p is ' ' or
+//     below, as every white space byte is.
 // Vectors go by reference: outside the functions compiled for a set's instructions (as the
 // loop here is, until it is inlined into one) the compilers refuse them by value.
 //
 // A scan takes four vectors at a time, tests them together and looks at each only when one of
-// them holds the byte it seeks; then a vector at a time, the last one ending at the end of
-// the range, over bytes already known not to be the one sought. Ranges shorter than a vector
-// are left to the word-at-a-time scan. A set's file instantiates the scans inside functions
-// compiled for its instructions; the loop is always inlined there, so every piece of it gets
-// them.
+// them holds the byte it seeks; a scan for white space first passes over the blocks whose
+// bytes are all above ' ', as most bytes of words are, with a test half as dear; then a vector at a
+// time, the last one ending at the end of the range, over bytes already known not to be the one
+// sought. Ranges shorter than a vector are left to the word-at-a-time scan. A set's file
+// instantiates the scans inside functions compiled for its instructions; the loop is always inlined
+// there, so every piece of it gets them.
 #pragma once
 
 #include <algorithm>
@@ -48,6 +51,8 @@ template <class Set, Stop kStop>
   typename Set::Vector f0, f1, f2, f3, all;
   std::size_t at = 0;
   for (; size - at >= 4 * kWidth; at += 4 * kWidth) {
+    if constexpr (kStop == Stop::space)
+      if (!Set::any_up_to_space(a + at)) continue;
     Set::template flags<kSame>(f0, a + at, b + at);
     Set::template flags<kSame>(f1, a + at + kWidth, b + at + kWidth);
     Set::template flags<kSame>(f2, a + at + 2 * kWidth, b + at + 2 * kWidth);
