@@ -14,12 +14,12 @@
 // loop here is, until it is inlined into one) the compilers refuse them by value.
 //
 // A scan takes four vectors at a time, tests them together and looks at each only when one of
-// them holds the byte it seeks; a scan for white space first passes over the blocks whose
-// bytes are all above ' ', as most bytes of words are, with a test half as dear; then a vector at a
-// time, the last one ending at the end of the range, over bytes already known not to be the one
-// sought. Ranges shorter than a vector are left to the word-at-a-time scan. A set's file
-// instantiates the scans inside functions compiled for its instructions; the loop is always inlined
-// there, so every piece of it gets them.
+// them holds the byte it seeks. A scan for white space first passes over the blocks whose bytes
+// are all above ' ', as most bytes of words are, with a test half as dear. The rest of the range
+// goes a vector at a time, the last one ending at the end of the range, over bytes already known
+// not to be the one sought. Ranges shorter than a vector are left to the word-at-a-time scan. A
+// set's file instantiates the scans inside functions compiled for its instructions; the loop is
+// always inlined there, so every piece of it gets them.
 #pragma once
 
 #include <algorithm>
