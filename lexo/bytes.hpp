@@ -1,5 +1,6 @@
-// Byte scans for lexo, a machine word of eight bytes at a time: where white space starts or
-// ends, and where two runs of bytes first differ.
+// Byte scans for lexo: where white space starts or ends, and where two runs of bytes first
+// differ. In vector registers where the processor has them, a machine word of eight bytes at a
+// time elsewhere (bytes_sets.hpp).
 #pragma once
 
 #include <cstddef>
