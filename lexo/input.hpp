@@ -11,8 +11,9 @@ namespace lexo::input {
 
 // Has standard input give its bytes as they are: no line-end translation, no end at a Ctrl-Z.
 void read_bytes_as_they_are();
-// Where standard input is a regular file, its offset, from which it can be read by position;
-// nothing where it is a pipe, a terminal or another stream, or not open.
+// Where standard input is a regular file that can seek, its offset, from which it can be read
+// by position; nothing where it is a pipe, a terminal or another stream, a file that can't
+// seek, or not open.
 std::optional<std::uint64_t> file_offset();
 // Reads what standard input has ready, up to into.size() bytes, without waiting for more, so
 // that the answer comes as soon as the second word ends, even at a terminal. Returns 0 at the

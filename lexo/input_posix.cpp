@@ -23,8 +23,10 @@ void read_bytes_as_they_are() {}
 std::optional<std::uint64_t> file_offset() {
   struct stat status;
   if (fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode)) return std::nullopt;
+  // Some files call themselves regular yet can't seek, as a kernel's trace pipes: they are read
+  // as the stream they are.
   const off_t offset = lseek(STDIN_FILENO, 0, SEEK_CUR);
-  if (offset < 0) fail();
+  if (offset < 0) return std::nullopt;
   return static_cast<std::uint64_t>(offset);
 }
 

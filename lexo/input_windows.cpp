@@ -44,8 +44,9 @@ void read_bytes_as_they_are() {
 std::optional<std::uint64_t> file_offset() {
   struct _stat64 status;
   if (_fstat64(0, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+  // A file that calls itself regular yet can't seek is read as the stream it is.
   const __int64 offset = _lseeki64(0, 0, SEEK_CUR);
-  if (offset < 0) fail(errno);
+  if (offset < 0) return std::nullopt;
   return static_cast<std::uint64_t>(offset);
 }
 
