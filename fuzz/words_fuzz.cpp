@@ -50,14 +50,13 @@ int compare_bytes(std::string_view first, std::string_view second) {
 class TextAgain final : public lexo::Rereadable {
  public:
   explicit TextAgain(const std::string& text) : text_(text) {}
-  std::size_t read_at(std::uint64_t position, std::span<char> into) override {
+  std::string_view again(std::uint64_t position, std::size_t most) override {
     require(position < text_.size(), "reads again only what was fed");
     require(reads == 0 || position == end, "reads the first word again in order, once");
     if (reads++ == 0) start = position;
-    const std::size_t size = std::min<std::size_t>(into.size(), text_.size() - position);
-    std::memcpy(into.data(), text_.data() + position, size);
-    end = position + size;
-    return size;
+    const std::string_view brought = std::string_view(text_).substr(position, most);
+    end = position + brought.size();
+    return brought;
   }
 
   std::size_t reads = 0;

@@ -25,5 +25,20 @@ std::size_t read(std::span<char> into);
 std::size_t read_at(std::uint64_t position, std::span<char> into);
 // Leaves the regular file on standard input at `position`, for the next reader.
 void seek(std::uint64_t position);
+// The size of the regular file on standard input, now.
+std::uint64_t file_size();
+
+// What the offsets of mappings are multiples of: the page size, or a larger granularity.
+std::size_t map_granularity();
+// Maps `size` bytes of the regular file on standard input from `position` on, a multiple of
+// map_granularity(), to be read; nullptr where they can't be, as where the file system
+// refuses, the address space is full, or the system gives no safe way to map. Bytes that the
+// file no longer holds when they are read (it shrank) read as zero bytes instead of ending
+// the program, and lost_mapped_bytes() then says so.
+const char* map(std::uint64_t position, std::size_t size);
+// Gives back what map(position, size) returned.
+void unmap(const char* mapped, std::size_t size);
+// Whether, since the last call, a mapping was read where the file no longer held its bytes.
+bool lost_mapped_bytes();
 
 }  // namespace lexo::input

@@ -1,8 +1,13 @@
 // Standard input on POSIX systems.
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <system_error>
 
 #include "input.hpp"
@@ -14,6 +19,59 @@ static_assert(sizeof(off_t) == 8, "positions past 2 GiB need a 64-bit off_t");
 
 [[noreturn]] void fail() {
   throw std::system_error(errno, std::generic_category());
+}
+
+// The mappings of the file, [begin, end), that a fault may fall in; begin 0 where a slot is
+// free. Atomic, as the signal handler reads them.
+struct Watched {
+  std::atomic<std::uintptr_t> begin{0}, end{0};
+};
+std::array<Watched, 4> g_watched;
+std::atomic<bool> g_lost{false};
+static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
+                  std::atomic<bool>::is_always_lock_free,
+              "a signal handler may use only lock-free atomics");
+
+// Reading a page of a mapping that the file no longer holds (it was cut short) raises SIGBUS.
+// Where the page is in one of lexo's mappings, the handler maps zero bytes over the rest of
+// that mapping, notes the loss, and returns: the read is made again and finds zeros, the scan
+// goes on to the end of the mapping as if nothing happened, and whoever reads the mapping asks
+// lost_mapped_bytes() before trusting what it found. So no scan is left halfway by a jump out
+// of it, and every object stays whole. mmap is a plain system call on the systems that raise
+// SIGBUS this way, safe in a handler though POSIX does not list it; should it fail, nothing
+// can be read there, and the handler reports the loss and exits as main would have. A fault
+// outside lexo's mappings is none of its business: the default action, ending the program,
+// is restored and the signal raised again.
+void on_bus_error(int signal, siginfo_t* info, void*) {
+  const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  for (const Watched& watched : g_watched) {
+    const std::uintptr_t begin = watched.begin, end = watched.end;
+    if (begin == 0 || address < begin || address >= end) continue;
+    const std::uintptr_t from = address & ~(page - 1);
+    if (mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+      g_lost = true;
+      return;
+    }
+    static constexpr char kReport[] = "lexo: standard input: the file shrank while it was read\n";
+    [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kReport, sizeof kReport - 1);
+    _exit(1);
+  }
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+// Sets the handler up once; false where it can't be, and no mapping is safe.
+bool watch_mappings() {
+  static const bool watching = [] {
+    struct sigaction action = {};
+    action.sa_sigaction = on_bus_error;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    return sigaction(SIGBUS, &action, nullptr) == 0;
+  }();
+  return watching;
 }
 
 }  // namespace
@@ -56,6 +114,50 @@ std::size_t read_at(std::uint64_t position, std::span<char> into) {
 
 void seek(std::uint64_t position) {
   if (lseek(STDIN_FILENO, static_cast<off_t>(position), SEEK_SET) < 0) fail();
+}
+
+std::uint64_t file_size() {
+  struct stat status;
+  if (fstat(STDIN_FILENO, &status) != 0) fail();
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+std::size_t map_granularity() {
+  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+const char* map(std::uint64_t position, std::size_t size) {
+  if (!watch_mappings()) return nullptr;
+  void* const mapped =
+      mmap(nullptr, size, PROT_READ, MAP_SHARED, STDIN_FILENO, static_cast<off_t>(position));
+  if (mapped == MAP_FAILED) return nullptr;
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+  for (Watched& watched : g_watched) {
+    std::uintptr_t free = 0;
+    if (watched.begin.compare_exchange_strong(free, begin)) {
+      watched.end = begin + size;
+      // Read once, in order: the system reads ahead and drops what is behind.
+      posix_madvise(mapped, size, POSIX_MADV_SEQUENTIAL);
+      return static_cast<const char*>(mapped);
+    }
+  }
+  munmap(mapped, size);
+  return nullptr;
+}
+
+void unmap(const char* mapped, std::size_t size) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
+  for (Watched& watched : g_watched) {
+    if (watched.begin == begin) {
+      watched.end = 0;
+      watched.begin = 0;
+    }
+  }
+  munmap(const_cast<char*>(mapped), size);
+}
+
+bool lost_mapped_bytes() {
+  return g_lost.exchange(false);
 }
 
 }  // namespace lexo::input
