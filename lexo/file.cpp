@@ -9,7 +9,10 @@
 namespace lexo {
 
 void InputFile::Window::release() {
-  if (is_mapping_) input::unmap(bytes_, size_);
+  if (is_mapping_) {
+    lost_ = lost();
+    input::unmap(bytes_, size_);
+  }
   is_mapping_ = false;
   size_ = 0;
 }
@@ -18,18 +21,22 @@ void InputFile::Window::move_to(std::uint64_t offset, std::size_t most) {
   release();
   if (may_map_) {
     // The size is taken again for each window: a file that grows is read as far as it goes.
+    // Files of /proc and /sys say they are empty and hold what reading them finds: they are
+    // read, as is a file that can't be mapped.
     const std::uint64_t file_size = input::file_size();
-    if (offset >= file_size) return;
-    const std::size_t granularity = input::map_granularity();
-    const std::uint64_t base = offset / granularity * granularity;
-    const std::size_t length = static_cast<std::size_t>(std::min<std::uint64_t>(
-        (sizes_.mapped + granularity - 1) / granularity * granularity, file_size - base));
-    if (const char* const mapped = input::map(base, length)) {
-      offset_ = base;
-      bytes_ = mapped;
-      size_ = length;
-      is_mapping_ = ever_mapped_ = true;
-      return;
+    if (file_size > 0) {
+      if (offset >= file_size) return;
+      const std::size_t granularity = input::map_granularity();
+      const std::uint64_t base = offset / granularity * granularity;
+      const auto length = static_cast<std::size_t>(std::min<std::uint64_t>(
+          (sizes_.mapped + granularity - 1) / granularity * granularity, file_size - base));
+      if (const char* const mapped = input::map(base, length)) {
+        offset_ = base;
+        bytes_ = mapped;
+        size_ = length;
+        is_mapping_ = ever_mapped_ = true;
+        return;
+      }
     }
     // A file that can't be mapped here won't be further on.
     may_map_ = false;
@@ -44,6 +51,10 @@ void InputFile::Window::move_to(std::uint64_t offset, std::size_t most) {
   size_ = input::read_at(offset, {buffer_.get(), std::min(most, buffer_size_)});
 }
 
+bool InputFile::Window::lost() const {
+  return lost_ || (is_mapping_ && input::lost_bytes(bytes_));
+}
+
 std::string_view InputFile::Window::at(std::uint64_t offset, std::size_t most) {
   if (offset < offset_ || offset - offset_ >= size_) {
     move_to(offset, most);
@@ -54,7 +65,11 @@ std::string_view InputFile::Window::at(std::uint64_t offset, std::size_t most) {
 }
 
 void InputFile::check_holds(std::uint64_t end) const {
-  if (input::lost_mapped_bytes() || input::file_size() < start_ + end) throw InputShrank();
+  // Where a mapping reaches past the end of a file that was cut short, the rest of its last
+  // page reads as zero bytes without a fault: the file's size tells. Read windows found the
+  // end, where they met it, and WordComparer::ended() checked it.
+  if (scan_.lost() || first_.lost() || (mapped() && input::file_size() < start_ + end))
+    throw InputShrank();
 }
 
 void read_words(WordComparer& words, InputFile& file) {

@@ -54,6 +54,8 @@ class InputFile final : public Rereadable {
     // Up to `most` bytes from `offset` on, offset in the file.
     std::string_view at(std::uint64_t offset, std::size_t most);
     bool mapped() const { return ever_mapped_; }
+    // Whether a mapping was read after the file lost its bytes.
+    bool lost() const;
 
    private:
     void release();
@@ -63,6 +65,7 @@ class InputFile final : public Rereadable {
     WindowSizes sizes_;
     bool may_map_;
     bool ever_mapped_ = false;
+    bool lost_ = false;  // by a mapping given back
     std::uint64_t offset_ = 0;  // in the file, of the window's first byte
     const char* bytes_ = nullptr;
     std::size_t size_ = 0;

@@ -34,11 +34,11 @@ std::size_t map_granularity();
 // map_granularity(), to be read; nullptr where they can't be, as where the file system
 // refuses, the address space is full, or the system gives no safe way to map. Bytes that the
 // file no longer holds when they are read (it shrank) read as zero bytes instead of ending
-// the program, and lost_mapped_bytes() then says so.
+// the program, and lost_bytes() then says so.
 const char* map(std::uint64_t position, std::size_t size);
+// Whether a mapping that map() returned was read where the file no longer held its bytes.
+bool lost_bytes(const char* mapped);
 // Gives back what map(position, size) returned.
 void unmap(const char* mapped, std::size_t size);
-// Whether, since the last call, a mapping was read where the file no longer held its bytes.
-bool lost_mapped_bytes();
 
 }  // namespace lexo::input

@@ -21,13 +21,13 @@ static_assert(sizeof(off_t) == 8, "positions past 2 GiB need a 64-bit off_t");
   throw std::system_error(errno, std::generic_category());
 }
 
-// The mappings of the file, [begin, end), that a fault may fall in; begin 0 where a slot is
-// free. Atomic, as the signal handler reads them.
+// The mappings of the file, [begin, end), that a fault may fall in, and whether one did; begin
+// 0 where a slot is free. Atomic, as the signal handler reads and writes them.
 struct Watched {
   std::atomic<std::uintptr_t> begin{0}, end{0};
+  std::atomic<bool> lost{false};
 };
 std::array<Watched, 4> g_watched;
-std::atomic<bool> g_lost{false};
 static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
                   std::atomic<bool>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
@@ -36,7 +36,7 @@ static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
 // Where the page is in one of lexo's mappings, the handler maps zero bytes over the rest of
 // that mapping, notes the loss, and returns: the read is made again and finds zeros, the scan
 // goes on to the end of the mapping as if nothing happened, and whoever reads the mapping asks
-// lost_mapped_bytes() before trusting what it found. So no scan is left halfway by a jump out
+// lost_bytes() before trusting what it found. So no scan is left halfway by a jump out
 // of it, and every object stays whole. mmap is a plain system call on the systems that raise
 // SIGBUS this way, safe in a handler though POSIX does not list it; should it fail, nothing
 // can be read there, and the handler reports the loss and exits as main would have. A fault
@@ -45,13 +45,13 @@ static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
 void on_bus_error(int signal, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
   const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  for (const Watched& watched : g_watched) {
+  for (Watched& watched : g_watched) {
     const std::uintptr_t begin = watched.begin, end = watched.end;
     if (begin == 0 || address < begin || address >= end) continue;
     const std::uintptr_t from = address & ~(page - 1);
     if (mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
-      g_lost = true;
+      watched.lost = true;
       return;
     }
     static constexpr char kReport[] = "lexo: standard input: the file shrank while it was read\n";
@@ -135,6 +135,7 @@ const char* map(std::uint64_t position, std::size_t size) {
   for (Watched& watched : g_watched) {
     std::uintptr_t free = 0;
     if (watched.begin.compare_exchange_strong(free, begin)) {
+      watched.lost = false;
       watched.end = begin + size;
       // Read once, in order: the system reads ahead and drops what is behind.
       posix_madvise(mapped, size, POSIX_MADV_SEQUENTIAL);
@@ -145,19 +146,20 @@ const char* map(std::uint64_t position, std::size_t size) {
   return nullptr;
 }
 
+bool lost_bytes(const char* mapped) {
+  for (const Watched& watched : g_watched)
+    if (watched.begin == reinterpret_cast<std::uintptr_t>(mapped)) return watched.lost;
+  return false;
+}
+
 void unmap(const char* mapped, std::size_t size) {
-  const auto begin = reinterpret_cast<std::uintptr_t>(mapped);
   for (Watched& watched : g_watched) {
-    if (watched.begin == begin) {
+    if (watched.begin == reinterpret_cast<std::uintptr_t>(mapped)) {
       watched.end = 0;
       watched.begin = 0;
     }
   }
   munmap(const_cast<char*>(mapped), size);
-}
-
-bool lost_mapped_bytes() {
-  return g_lost.exchange(false);
 }
 
 }  // namespace lexo::input

@@ -103,10 +103,10 @@ const char* map(std::uint64_t, std::size_t) {
   return nullptr;
 }
 
-void unmap(const char*, std::size_t) {}
-
-bool lost_mapped_bytes() {
+bool lost_bytes(const char*) {
   return false;
 }
+
+void unmap(const char*, std::size_t) {}
 
 }  // namespace lexo::input
