@@ -65,7 +65,7 @@ class InputFile final : public Rereadable {
     WindowSizes sizes_;
     bool may_map_;
     bool ever_mapped_ = false;
-    bool lost_ = false;  // by a mapping given back
+    bool lost_ = false;         // by a mapping given back
     std::uint64_t offset_ = 0;  // in the file, of the window's first byte
     const char* bytes_ = nullptr;
     std::size_t size_ = 0;

@@ -127,6 +127,10 @@ std::size_t map_granularity() {
 }
 
 const char* map(std::uint64_t position, std::size_t size) {
+  // A 32-bit program maps no further than 4 GiB into a file: past that, qemu's user mode, which
+  // runs such programs on 64-bit kernels that can't, cuts the offset to 32 bits and maps other
+  // bytes of the file without an error. Reads by position serve there.
+  if (sizeof(void*) < 8 && position + size > std::uint64_t{1} << 32) return nullptr;
   if (!watch_mappings()) return nullptr;
   void* const mapped =
       mmap(nullptr, size, PROT_READ, MAP_SHARED, STDIN_FILENO, static_cast<off_t>(position));

@@ -123,7 +123,13 @@ TEST(InputFile, ComparesWordsAcrossWindowEdges) {
 // where nothing had been read past the cut; or the loss is reported. A cut past the second
 // word changes nothing.
 TEST(InputFile, ReportsAFileCutShortWhileItIsRead) {
+#ifdef MAPPING_FAULTS_MISPLACED
+  // The emulator this build runs under tells a fault in a mapping at the wrong address, a page
+  // on, so that lexo can't know it for its own.
+  for (const Route route : {Route::read}) {
+#else
   for (const Route route : kRoutes) {
+#endif
     const std::size_t window = window_size(route);
     std::string text = " ";
     text.append(word(window + 100)).append(" ").append(word(window + 100)).append("\nrest");
@@ -208,7 +214,7 @@ TEST(InputFile, ReadsByPositionWhatCantBeMapped) {
     if (mapping != nullptr) input::unmap(mapping, 7);
     EXPECT_EQ(file.mapped(), mapping != nullptr);
   }
-  const char* const unmappable = "/proc/self/stat";
+  const char* const unmappable = "/proc/version";
   std::ifstream copy(unmappable, std::ios::binary);
   if (!copy) GTEST_SKIP() << "no " << unmappable << " here";
   ASSERT_NE(std::freopen(unmappable, "rb", stdin), nullptr);
@@ -216,7 +222,6 @@ TEST(InputFile, ReadsByPositionWhatCantBeMapped) {
   WordComparer words(file);
   read_words(words, file);
   EXPECT_FALSE(file.mapped());
-  // Its first two fields, the process's number and name, are the same from one read to another.
   const std::string text(std::istreambuf_iterator<char>(copy), {});
   EXPECT_EQ(outcome_of(words), held_outcome(text));
 }
