@@ -16,16 +16,20 @@
 namespace lexo {
 namespace {
 
-const std::filesystem::path kPath = "lexo_file_test.input";
+// The file of the running test, which tests that run at once don't share.
+std::filesystem::path test_file() {
+  return std::string("lexo_file_test.") +
+         testing::UnitTest::GetInstance()->current_test_info()->name();
+}
 
-// Puts `bytes` on standard input, as a file of their own.
+// Puts `bytes` on standard input, as the test's file.
 void put_on_stdin(const std::string& bytes) {
-  std::ofstream(kPath, std::ios::binary | std::ios::trunc) << bytes;
-  ASSERT_NE(std::freopen(kPath.string().c_str(), "rb", stdin), nullptr);
+  std::ofstream(test_file(), std::ios::binary | std::ios::trunc) << bytes;
+  ASSERT_NE(std::freopen(test_file().string().c_str(), "rb", stdin), nullptr);
 }
 
 void append(const std::string& bytes) {
-  std::ofstream(kPath, std::ios::binary | std::ios::app) << bytes;
+  std::ofstream(test_file(), std::ios::binary | std::ios::app) << bytes;
 }
 
 // Mapped where the system maps files, or read by position.
@@ -156,7 +160,7 @@ TEST(InputFile, ReportsAFileCutShortWhileItIsRead) {
             const std::uint64_t end = words.taken() + bytes.size();
             if (end != window_end && ++moved <= moves) {
               window_end = end;
-              if (moved == moves) std::filesystem::resize_file(kPath, cut);
+              if (moved == moves) std::filesystem::resize_file(test_file(), cut);
             }
             if (bytes.empty()) {
               words.ended();
