@@ -28,6 +28,8 @@ struct Watched {
   std::atomic<bool> lost{false};
 };
 std::array<Watched, 4> g_watched;
+// Taken before any mapping, as the handler may not ask the system for it.
+std::uintptr_t g_page_size = 0;
 static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
                   std::atomic<bool>::is_always_lock_free,
               "a signal handler may use only lock-free atomics");
@@ -44,7 +46,7 @@ static_assert(std::atomic<std::uintptr_t>::is_always_lock_free &&
 // is restored and the signal raised again.
 void on_bus_error(int signal, siginfo_t* info, void*) {
   const auto address = reinterpret_cast<std::uintptr_t>(info->si_addr);
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t page = g_page_size;
   for (Watched& watched : g_watched) {
     const std::uintptr_t begin = watched.begin, end = watched.end;
     if (begin == 0 || address < begin || address >= end) continue;
@@ -65,6 +67,7 @@ void on_bus_error(int signal, siginfo_t* info, void*) {
 // Sets the handler up once; false where it can't be, and no mapping is safe.
 bool watch_mappings() {
   static const bool watching = [] {
+    g_page_size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     struct sigaction action = {};
     action.sa_sigaction = on_bus_error;
     action.sa_flags = SA_SIGINFO;

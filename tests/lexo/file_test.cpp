@@ -32,9 +32,24 @@ void append(const std::string& bytes) {
   std::ofstream(test_file(), std::ios::binary | std::ios::app) << bytes;
 }
 
-// Mapped where the system maps files, or read by position.
+// Whether the system maps files; where it doesn't, the mapped route is the read one.
+bool maps_files() {
+  static const bool maps = [] {
+    put_on_stdin("probe");
+    const char* const mapping = input::map(0, 5);
+    if (mapping != nullptr) input::unmap(mapping, 5);
+    return mapping != nullptr;
+  }();
+  return maps;
+}
+
+// Mapped, or read by position.
 enum class Route { mapped, read };
-constexpr Route kRoutes[] = {Route::mapped, Route::read};
+
+std::vector<Route> routes() {
+  if (maps_files()) return {Route::mapped, Route::read};
+  return {Route::read};
+}
 
 // Windows of one mapping unit, or reads of 4 KiB, so that words cross their edges in a few
 // kilobytes.
@@ -95,7 +110,7 @@ std::string word(std::size_t size) {
 // ends at the same edges of the window that brings the first again. The offset is left just
 // after the second word.
 TEST(InputFile, ComparesWordsAcrossWindowEdges) {
-  for (const Route route : kRoutes) {
+  for (const Route route : routes()) {
     const std::size_t window = window_size(route);
     for (const std::size_t start : {std::size_t{0}, std::size_t{5}}) {
       for (const std::size_t edge : {window, 2 * window}) {
@@ -127,12 +142,11 @@ TEST(InputFile, ComparesWordsAcrossWindowEdges) {
 // where nothing had been read past the cut; or the loss is reported. A cut past the second
 // word changes nothing.
 TEST(InputFile, ReportsAFileCutShortWhileItIsRead) {
+  for (const Route route : routes()) {
 #ifdef MAPPING_FAULTS_MISPLACED
-  // The emulator this build runs under tells a fault in a mapping at the wrong address, a page
-  // on, so that lexo can't know it for its own.
-  for (const Route route : {Route::read}) {
-#else
-  for (const Route route : kRoutes) {
+    // The emulator this build runs under tells a fault in a mapping at the wrong address, a
+    // page on, so that lexo can't know it for its own.
+    if (route == Route::mapped) continue;
 #endif
     const std::size_t window = window_size(route);
     std::string text = " ";
@@ -193,7 +207,7 @@ TEST(InputFile, ReportsAFileCutShortWhileItIsRead) {
 // A file that grows while it is read is read as far as it goes: the second word goes on into
 // what was added after its window.
 TEST(InputFile, ReadsAFileThatGrows) {
-  for (const Route route : kRoutes) {
+  for (const Route route : routes()) {
     SCOPED_TRACE(testing::Message() << route);
     put_on_stdin("abc ab");
     InputFile file(0, kSmallWindows, route == Route::mapped);
@@ -208,15 +222,14 @@ TEST(InputFile, ReadsAFileThatGrows) {
 // Where the system maps files, a small one is mapped; a file of /proc, which can't be, is read
 // by position.
 TEST(InputFile, ReadsByPositionWhatCantBeMapped) {
+  const bool maps = maps_files();
   put_on_stdin("abc abd");
   {
     InputFile file(0);
     WordComparer words(file);
     read_words(words, file);
     EXPECT_EQ(outcome_of(words), (Outcome{2, -1, 7}));
-    const char* const mapping = input::map(0, 7);
-    if (mapping != nullptr) input::unmap(mapping, 7);
-    EXPECT_EQ(file.mapped(), mapping != nullptr);
+    EXPECT_EQ(file.mapped(), maps);
   }
   const char* const unmappable = "/proc/version";
   std::ifstream copy(unmappable, std::ios::binary);
