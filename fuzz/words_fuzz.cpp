@@ -60,9 +60,10 @@ class TextAgain final : public lexo::Rereadable {
     require(position < text_.size(), "reads again only what was fed");
     require(reads == 0 || position == end, "reads the first word again in order, once");
     if (reads++ == 0) start = position;
-    const std::string_view brought = std::string_view(text_).substr(position, most);
-    end = position + brought.size();
-    return brought;
+    // A copy, as the text grows, and may move, while the comparer holds what was brought.
+    brought_ = text_.substr(position, most);
+    end = position + brought_.size();
+    return brought_;
   }
 
   std::size_t reads = 0;
@@ -70,6 +71,7 @@ class TextAgain final : public lexo::Rereadable {
 
  private:
   const std::string& text_;
+  std::string brought_;
 };
 
 // Puts `text` on standard input, a file of the fuzzer's own, `start` bytes into it.
