@@ -97,7 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sizes.block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   sizes.read = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   // Where the file starts, anywhere in its first pages, and how it is read.
-  const auto start = input.ConsumeIntegralInRange<std::size_t>(0, 3 * 4096);
+  const auto start = input.ConsumeIntegralInRange<std::size_t>(0, std::size_t{3} * 4096);
   const bool mapped = input.ConsumeBool();
   const lexo::WindowSizes windows = {1, input.ConsumeIntegralInRange<std::size_t>(1, 64)};
   std::string text;  // all that was fed

@@ -50,8 +50,8 @@ void on_bus_error(int signal, siginfo_t* info, void*) {
   for (Watched& watched : g_watched) {
     const std::uintptr_t begin = watched.begin, end = watched.end;
     if (begin == 0 || address < begin || address >= end) continue;
-    const std::uintptr_t from = address & ~(page - 1);
-    if (mmap(reinterpret_cast<void*>(from), end - from, PROT_READ,
+    char* const from = static_cast<char*>(info->si_addr) - address % page;
+    if (mmap(from, end - (address - address % page), PROT_READ,
              MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
       watched.lost = true;
       return;

@@ -121,7 +121,8 @@ TEST(InputFile, ComparesWordsAcrossWindowEdges) {
           ++higher.back();
           for (const std::string& second :
                {first.substr(0, length - 1), first, first + "a", lower, higher}) {
-            const std::string text = std::string(start, 'x') + first + "\n" + second + " rest";
+            std::string text(start, 'x');
+            text.append(first).append("\n").append(second).append(" rest");
             SCOPED_TRACE(testing::Message() << route << ", from " << start << ", a first word of "
                                             << length << ", a second of " << second.size());
             put_on_stdin(text);
