@@ -66,8 +66,10 @@ std::string_view InputFile::Window::at(std::uint64_t offset, std::size_t most) {
 
 void InputFile::check_holds(std::uint64_t end) const {
   // Where a mapping reaches past the end of a file that was cut short, the rest of its last
-  // page reads as zero bytes without a fault: the file's size tells. Read windows found the
-  // end, where they met it, and WordComparer::ended() checked it.
+  // page reads as zero bytes without a fault, and the pages after it fault and read as zeros:
+  // the file's size and the windows tell. Zero bytes never end a word, so the scan mostly runs
+  // on to the file's new end, where WordComparer::ended() finds the loss too; this check holds
+  // whatever the bytes read.
   if (scan_.lost() || first_.lost() || (mapped() && input::file_size() < start_ + end))
     throw InputShrank();
 }

@@ -167,15 +167,20 @@ TEST(InputFile, ReportsAFileCutShortWhileItIsRead) {
         put_on_stdin(text);
         InputFile file(0, kSmallWindows, route == Route::mapped);
         WordComparer words(file);
-        std::uint64_t window_end = 0;  // of the window placed just before the cut
+        std::uint64_t window_end = 0;  // of the window that the scan is in
         std::size_t moved = 0;
-        const auto run = [&] {
+        bool cut_in_window = false;  // the cut fell short of the end of the window just placed
+        bool shrank = false;
+        try {
           while (!words.done()) {
             const std::string_view bytes = file.ahead(words.taken());
             const std::uint64_t end = words.taken() + bytes.size();
-            if (end != window_end && ++moved <= moves) {
+            if (end != window_end) {
               window_end = end;
-              if (moved == moves) std::filesystem::resize_file(test_file(), cut);
+              if (++moved == moves) {
+                std::filesystem::resize_file(test_file(), cut);
+                cut_in_window = cut < end;
+              }
             }
             if (bytes.empty()) {
               words.ended();
@@ -184,21 +189,17 @@ TEST(InputFile, ReportsAFileCutShortWhileItIsRead) {
             words.arrived_in_place(bytes);
           }
           file.check_holds(words.taken());
-        };
+        } catch (const InputShrank&) {
+          shrank = true;
+        }
+        const Outcome outcome = outcome_of(words);
         if (cut > whole.taken) {
-          EXPECT_NO_THROW(run());
-          EXPECT_EQ(outcome_of(words), whole);
-        } else if (route == Route::mapped && moved == moves && cut < window_end) {
-          EXPECT_THROW(run(), InputShrank);
-        } else {
-          try {
-            run();
-            const Outcome outcome = outcome_of(words);
-            if (outcome != whole) {
-              EXPECT_EQ(outcome, held_outcome(std::string_view(text).substr(0, cut)));
-            }
-          } catch (const InputShrank&) {
-          }
+          EXPECT_FALSE(shrank);
+          EXPECT_EQ(outcome, whole);
+        } else if (route == Route::mapped && cut_in_window) {
+          EXPECT_TRUE(shrank);
+        } else if (!shrank && outcome != whole) {
+          EXPECT_EQ(outcome, held_outcome(std::string_view(text).substr(0, cut)));
         }
       }
     }
