@@ -1,14 +1,20 @@
 // lexo's word reading and comparison, on any input fed in pieces of any size into blocks and
 // reads of any size, with the first word held or read again from the input by position,
 // against a plain model: split the whole input on the six white-space bytes, and compare bytes
-// as unsigned.
+// as unsigned. The same input is then read as lexo reads a regular file on standard input, from
+// a file of the fuzzer's own at any offset, in windows of a page mapped or of any size read.
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "file.hpp"
 #include "harness.hpp"
+#include "input.hpp"
 #include "words.hpp"
 
 namespace {
@@ -50,14 +56,14 @@ int compare_bytes(std::string_view first, std::string_view second) {
 class TextAgain final : public lexo::Rereadable {
  public:
   explicit TextAgain(const std::string& text) : text_(text) {}
-  std::size_t read_at(std::uint64_t position, std::span<char> into) override {
+  std::string_view again(std::uint64_t position, std::size_t most) override {
     require(position < text_.size(), "reads again only what was fed");
     require(reads == 0 || position == end, "reads the first word again in order, once");
     if (reads++ == 0) start = position;
-    const std::size_t size = std::min<std::size_t>(into.size(), text_.size() - position);
-    std::memcpy(into.data(), text_.data() + position, size);
-    end = position + size;
-    return size;
+    // A copy, as the text grows, and may move, while the comparer holds what was brought.
+    brought_ = text_.substr(position, most);
+    end = position + brought_.size();
+    return brought_;
   }
 
   std::size_t reads = 0;
@@ -65,7 +71,21 @@ class TextAgain final : public lexo::Rereadable {
 
  private:
   const std::string& text_;
+  std::string brought_;
 };
+
+// Puts `text` on standard input, a file of the fuzzer's own, `start` bytes into it.
+void put_on_stdin(const std::string& text, std::size_t start) {
+  // Made once: a file that nothing else sees, on standard input.
+  static const bool ready = [] {
+    std::FILE* const made = std::tmpfile();
+    return made != nullptr && dup2(fileno(made), STDIN_FILENO) == STDIN_FILENO;
+  }();
+  require(ready && ftruncate(STDIN_FILENO, static_cast<off_t>(start)) == 0 &&
+              pwrite(STDIN_FILENO, text.data(), text.size(), static_cast<off_t>(start)) ==
+                  static_cast<ssize_t>(text.size()),
+          "the text written");
+}
 
 }  // namespace
 
@@ -76,6 +96,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   sizes.first_block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   sizes.block = input.ConsumeIntegralInRange<std::size_t>(1, 64);
   sizes.read = input.ConsumeIntegralInRange<std::size_t>(1, 64);
+  // Where the file starts, anywhere in its first pages, and how it is read.
+  const auto start = input.ConsumeIntegralInRange<std::size_t>(0, std::size_t{3} * 4096);
+  const bool mapped = input.ConsumeBool();
+  const lexo::WindowSizes windows = {1, input.ConsumeIntegralInRange<std::size_t>(1, 64)};
   std::string text;  // all that was fed
   TextAgain again(text);
   lexo::WordComparer words =
@@ -109,5 +133,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // reads the last byte taken again, which need not be the first word's.)
   again.reads = 0;
   if (!words.done()) words.ended();
+
+  put_on_stdin(text, start);
+  lexo::InputFile file(start, windows, mapped);
+  lexo::WordComparer from_file(file);
+  lexo::read_words(from_file, file);
+  require(from_file.count() == words.count() && from_file.taken() == used &&
+              (words.count() < 2 || from_file.order() == words.order()),
+          "the file read as the input fed");
+  lexo::input::seek(start + from_file.taken());
+  require(lexo::input::file_offset() == start + used, "the offset left after the second word");
   return 0;
 }

@@ -11,8 +11,9 @@ namespace lexo::input {
 
 // Has standard input give its bytes as they are: no line-end translation, no end at a Ctrl-Z.
 void read_bytes_as_they_are();
-// Where standard input is a regular file, its offset, from which it can be read by position;
-// nothing where it is a pipe, a terminal or another stream, or not open.
+// Where standard input is a regular file that can seek, its offset, from which it can be read
+// by position; nothing where it is a pipe, a terminal or another stream, a file that can't
+// seek, or not open.
 std::optional<std::uint64_t> file_offset();
 // Reads what standard input has ready, up to into.size() bytes, without waiting for more, so
 // that the answer comes as soon as the second word ends, even at a terminal. Returns 0 at the
@@ -24,5 +25,20 @@ std::size_t read(std::span<char> into);
 std::size_t read_at(std::uint64_t position, std::span<char> into);
 // Leaves the regular file on standard input at `position`, for the next reader.
 void seek(std::uint64_t position);
+// The size of the regular file on standard input, now.
+std::uint64_t file_size();
+
+// What the offsets of mappings are multiples of: the page size, or a larger granularity.
+std::size_t map_granularity();
+// Maps `size` bytes of the regular file on standard input from `position` on, a multiple of
+// map_granularity(), to be read; nullptr where they can't be, as where the file system
+// refuses, the address space is full, or the system gives no safe way to map. Bytes that the
+// file no longer holds when they are read (it shrank) read as zero bytes instead of ending
+// the program, and lost_bytes() then says so.
+const char* map(std::uint64_t position, std::size_t size);
+// Whether a mapping that map() returned was read where the file no longer held its bytes.
+bool lost_bytes(const char* mapped);
+// Gives back what map(position, size) returned.
+void unmap(const char* mapped, std::size_t size);
 
 }  // namespace lexo::input

@@ -44,8 +44,9 @@ void read_bytes_as_they_are() {
 std::optional<std::uint64_t> file_offset() {
   struct _stat64 status;
   if (_fstat64(0, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return std::nullopt;
+  // A file that calls itself regular yet can't seek is read as the stream it is.
   const __int64 offset = _lseeki64(0, 0, SEEK_CUR);
-  if (offset < 0) fail(errno);
+  if (offset < 0) return std::nullopt;
   return static_cast<std::uint64_t>(offset);
 }
 
@@ -81,5 +82,31 @@ std::size_t read_at(std::uint64_t position, std::span<char> into) {
 void seek(std::uint64_t position) {
   if (_lseeki64(0, static_cast<__int64>(position), SEEK_SET) < 0) fail(errno);
 }
+
+std::uint64_t file_size() {
+  struct _stat64 status;
+  if (_fstat64(0, &status) != 0) fail(errno);
+  return static_cast<std::uint64_t>(status.st_size);
+}
+
+// Files are not mapped here. A view whose file lost bytes (cut short over a network share, the
+// medium gone) raises an in-page error where it is read, in the middle of a scan. Turning that
+// into a report needs structured exception handling around each scan, which mingw's g++ lacks;
+// a vectored handler sees the error but could only go on by putting other memory in place of
+// the view, which Windows can't do without a moment when the address is free for any other
+// mapping. Reads by position serve instead, and a file that shrinks under them is reported.
+std::size_t map_granularity() {
+  return std::size_t{64} << 10;
+}
+
+const char* map(std::uint64_t, std::size_t) {
+  return nullptr;
+}
+
+bool lost_bytes(const char*) {
+  return false;
+}
+
+void unmap(const char*, std::size_t) {}
 
 }  // namespace lexo::input

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "file.hpp"
 #include "input.hpp"
 #include "words.hpp"
 
@@ -36,36 +37,8 @@ int print(const char* text) {
   return 0;
 }
 
-// The regular file on standard input, read again by position from where lexo started.
-class FileAgain final : public lexo::Rereadable {
- public:
-  explicit FileAgain(std::uint64_t start) : start_(start) {}
-  std::size_t read_at(std::uint64_t position, std::span<char> into) override {
-    return lexo::input::read_at(start_ + position, into);
-  }
-
- private:
-  std::uint64_t start_;
-};
-
-// Reads two words from standard input and prints how they compare; returns the exit status.
-// A regular file is read by position and its first word read again, so that no word is held;
-// any other input is read as it comes, and its first word held.
-int compare_words() {
-  const std::optional<std::uint64_t> start = lexo::input::file_offset();
-  FileAgain file(start.value_or(0));
-  lexo::WordComparer words = start ? lexo::WordComparer(file) : lexo::WordComparer();
-  while (!words.done()) {
-    const std::span<char> space = words.space();
-    const std::size_t n = start ? file.read_at(words.taken(), space) : lexo::input::read(space);
-    if (n == 0) {
-      words.ended();
-      break;
-    }
-    words.arrived(n);
-  }
-  // The next reader of the same open file gets the rest; a pipe can't give back what was read.
-  if (start) lexo::input::seek(*start + words.taken());
+// Prints how the two words compare, once found; returns the exit status.
+int answer(const lexo::WordComparer& words) {
   if (words.count() < 2) {
     std::fprintf(stderr, "lexo: expected two words, found %s\n",
                  words.count() == 0 ? "none" : "one");
@@ -73,6 +46,29 @@ int compare_words() {
   }
   static const char* const kResults[] = {"-1", "0", "1"};
   return print(kResults[words.order() + 1]);
+}
+
+// Reads two words from standard input and prints how they compare; returns the exit status.
+// A regular file is read in place where it can be mapped, and by position where it can't, and
+// its first word brought again, so that no word is held; any other input is read as it comes,
+// and its first word held.
+int compare_words() {
+  const std::optional<std::uint64_t> start = lexo::input::file_offset();
+  if (!start) {
+    lexo::WordComparer words;
+    while (!words.done()) {
+      const std::size_t n = lexo::input::read(words.space());
+      if (n == 0) break;
+      words.arrived(n);
+    }
+    return answer(words);
+  }
+  lexo::InputFile file(*start);
+  lexo::WordComparer words(file);
+  lexo::read_words(words, file);
+  // The next reader of the same open file gets the rest; a pipe can't give back what was read.
+  lexo::input::seek(*start + words.taken());
+  return answer(words);
 }
 
 }  // namespace

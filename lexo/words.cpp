@@ -23,8 +23,15 @@ std::span<char> WordComparer::space() {
 std::size_t WordComparer::arrived(std::size_t size) {
   const bool into_block = holds_first() && words_ended_ == 0;
   const char* const begin = into_block ? blocks_.back().get() + filled_ : reads_.get();
-  const char* const end = begin + size;
-  if (into_block) filled_ += size;
+  return take(begin, begin + size, into_block);
+}
+
+std::size_t WordComparer::arrived_in_place(std::string_view bytes) {
+  return take(bytes.data(), bytes.data() + bytes.size(), false);
+}
+
+std::size_t WordComparer::take(const char* begin, const char* end, bool into_block) {
+  if (into_block) filled_ += static_cast<std::size_t>(end - begin);
   const char* p = begin;
   while (!done()) {
     if (!in_word_) {
@@ -52,9 +59,7 @@ std::size_t WordComparer::arrived(std::size_t size) {
 }
 
 void WordComparer::ended() {
-  char last;
-  if (!holds_first() && taken_ > 0 && input_->read_at(taken_ - 1, {&last, 1}) == 0)
-    throw InputShrank();
+  if (!holds_first() && taken_ > 0 && input_->again(taken_ - 1, 1).empty()) throw InputShrank();
 }
 
 void WordComparer::note_first(const char* read, const char* p, const char* end) {
@@ -77,12 +82,10 @@ bool WordComparer::bring_first() {
   if (holds_first()) {
     ahead_ = first_[next_run_++];
   } else {
-    const auto size =
+    const auto most =
         static_cast<std::size_t>(std::min<std::uint64_t>(sizes_.read, first_size_ - brought_));
-    // The first read again is the largest: later ones fit in its buffer.
-    if (!again_) again_ = allocate(size);
-    if (input_->read_at(first_start_ + brought_, {again_.get(), size}) != size) throw InputShrank();
-    ahead_ = {again_.get(), size};
+    ahead_ = input_->again(first_start_ + brought_, most);
+    if (ahead_.empty()) throw InputShrank();
   }
   brought_ += ahead_.size();
   return true;

@@ -32,9 +32,10 @@ struct BufferSizes {
 // first byte that the WordComparer took.
 class Rereadable {
  public:
-  // Reads the bytes from `position` on into `into`, as many as there are up to its size:
-  // fewer only where the input ends. Throws on failure.
-  virtual std::size_t read_at(std::uint64_t position, std::span<char> into) = 0;
+  // The bytes from `position` on, at most `most` of them, most > 0, where they lie in memory:
+  // as many as lie together there, and none only where the input holds none at `position`.
+  // They stay there until the next call. Throws on failure.
+  virtual std::string_view again(std::uint64_t position, std::size_t most) = 0;
 
  protected:
   ~Rereadable() = default;
@@ -55,9 +56,10 @@ class InputShrank : public std::runtime_error {
 // brought. Where the first word can't be read again, it is held in blocks that the reads fill:
 // a small one first, so that short words cost no more than that, then large ones; memory grows
 // with the first word alone. After it, the reads share one buffer of the size of a read. Where
-// it can, the reads share that one buffer from the start, and the comparer notes where the
-// first word starts and ends; the second is then compared with the first as read again, a read
-// at a time, so that memory is two such buffers whatever the words' sizes.
+// it can, the reads share that one buffer from the start (or the input lies in memory, as a
+// mapped file does, and is taken in place), and the comparer notes where the first word starts
+// and ends; the second is then compared with the first as the input brings it again, a read at
+// a time, so that memory is the same whatever the words' sizes.
 class WordComparer {
  public:
   // For input that can be read once only: the first word is held.
@@ -72,9 +74,12 @@ class WordComparer {
   // Takes the `size` bytes that a read put at the start of the last space(), size > 0, and
   // returns how many of them were used: all of them until the second word ends, and then
   // those up to its end, after which the rest of the input is not needed. Throws what the
-  // input's read_at() throws, and InputShrank when it brings less of the first word than it
+  // input's again() throws, and InputShrank when it brings none of the first word that it
   // held before.
   std::size_t arrived(std::size_t size);
+  // Takes `bytes` of the input, not empty, that lie in memory already (a mapping of a file):
+  // for input that is read again alone, as arrived() does with bytes in space().
+  std::size_t arrived_in_place(std::string_view bytes);
   // Takes the end of the input, before the second word has ended. Where the input is read
   // again, checks that it still holds the last byte taken: one that no longer does has shrunk,
   // and ended early. Throws as arrived() does.
@@ -99,6 +104,8 @@ class WordComparer {
 
   static Block allocate(std::size_t size) { return Block(allocate_block(size), Release{size}); }
   bool holds_first() const { return input_ == nullptr; }
+  // Takes the bytes [begin, end) of the input, as arrived() says.
+  std::size_t take(const char* begin, const char* end, bool into_block);
   // Notes bytes [p, end) of the first word, which a read that went to `read` brought.
   void note_first(const char* read, const char* p, const char* end);
   // Adds bytes of the first word, from where they lie in a block.
@@ -114,7 +121,6 @@ class WordComparer {
   std::vector<Block> blocks_;
   std::size_t filled_ = 0;  // bytes of the last block that reads have filled
   Block reads_;             // where reads go when not into blocks
-  Block again_;             // the first word read again
   // The first word, as runs of bytes in the blocks, none empty, where it is held.
   std::vector<std::string_view> first_;
 
@@ -124,7 +130,7 @@ class WordComparer {
   std::uint64_t first_start_ = 0;  // where the first word starts in the input
   std::uint64_t first_size_ = 0;
   // The second word is compared with ahead_, the next bytes of the first word: a run of first_
-  // or a read of it again. `brought_` bytes of the first word have been in ahead_, and
+  // or a stretch of it brought again. `brought_` bytes of the first word have been in ahead_, and
   // `next_run_` is the run that comes next. Once a byte differs, or the second word runs past
   // the first, the order is decided.
   std::string_view ahead_;

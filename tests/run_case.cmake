@@ -63,6 +63,8 @@
 #   stdout-full       standard output goes to /dev/full
 #   stdout-closed     standard output is closed
 #   stdin-closed      standard input is closed
+#   stdin-unseekable  the program runs through HELPER (unseekable), under which every seek
+#                     fails as on a file that calls itself regular but can't seek
 # The program must end within a minute.
 cmake_minimum_required(VERSION 3.25)  # for the policies of this version, IN_LIST among them
 
@@ -243,6 +245,8 @@ elseif("stdout-closed" IN_LIST SETUP)
   set(command sh -c [[exec "$@" >&-]] sh ${command})
 elseif("stdin-closed" IN_LIST SETUP)
   set(command sh -c [[exec "$@" <&-]] sh ${command})
+elseif("stdin-unseekable" IN_LIST SETUP)
+  set(command "${HELPER}" ${command})
 elseif("input-pipe" IN_LIST SETUP)
   set(command sh -c [[cat vrel.in.text >vrel.in & exec "$@"]] sh ${command})
 elseif("input-pipe-held" IN_LIST SETUP)

@@ -1,6 +1,6 @@
 #!/bin/sh
 # Huge words: lexo on two words of MEGABYTES (default 300) on standard input, from a file in the
-# page cache (lexo-file, which reads the first word again by position) and through a pipe from
+# page cache (lexo-file, which reads it through windows mapped over it) and through a pipe from
 # cat (lexo-pipe, which holds the first word), against cmp of the same two words in two files;
 # once with equal words and once with words that differ in their last byte, each answer
 # checked first. Prints hyperfine's median times, peak resident memory from /usr/bin/time,

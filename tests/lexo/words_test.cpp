@@ -26,12 +26,11 @@ class InputAgain final : public Rereadable {
   };
 
   explicit InputAgain(std::string bytes) : bytes_(std::move(bytes)) {}
-  std::size_t read_at(std::uint64_t position, std::span<char> into) override {
-    reads.push_back({position, into.size()});
-    if (position >= bytes_.size()) return 0;
-    const std::size_t size = std::min<std::size_t>(into.size(), bytes_.size() - position);
-    std::memcpy(into.data(), bytes_.data() + position, size);
-    return size;
+  std::string_view again(std::uint64_t position, std::size_t most) override {
+    const std::string_view brought =
+        position < bytes_.size() ? std::string_view(bytes_).substr(position, most) : "";
+    reads.push_back({position, brought.size()});
+    return brought;
   }
 
   std::vector<Read> reads;
