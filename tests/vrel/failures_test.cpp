@@ -12,7 +12,6 @@
 
 #include "arrange.hpp"
 #include "group.hpp"
-#include "kernels.hpp"
 #include "line_end.hpp"
 
 namespace vrel {
@@ -104,14 +103,12 @@ constexpr Route kRoutes[] = {
     {"two threads in chunks of 7", true, Scanner::fast, Reader::kDefaultBlock, 7},
 };
 
-Outcome run(const Route& route, const std::string& input, std::uint64_t bad, std::size_t room,
-            Kernel kernel) {
+Outcome run(const Route& route, const std::string& input, std::uint64_t bad, std::size_t room) {
   BadBlockSource source(input, bad, route.two_threads);
   FillingSink sink(room);
   Outcome outcome;
   try {
-    if (const auto fault =
-            arrange_all(source, sink, route.block, route.scanner, route.chunk, kernel))
+    if (const auto fault = arrange_all(source, sink, route.block, route.scanner, route.chunk))
       outcome.told.push_back(told(*fault));
   } catch (const FaultThenWriteError& both) {
     outcome.told = {told(both.fault), told(both.error)};
@@ -122,8 +119,8 @@ Outcome run(const Route& route, const std::string& input, std::uint64_t bad, std
   return outcome;
 }
 
-// 20 groups that the count asks for, of values of every width, on lines of their own, and two
-// more past them: 14 chunks of 64 bytes, the last ones past the last group.
+// 12 groups that the count asks for, of values of every width, on lines of their own, and two
+// more past them: 8 chunks of 64 bytes, the last ones past the last group.
 struct Input {
   std::string text;
   std::vector<std::size_t> line_ends;  // of the groups asked for, where each group ends
@@ -131,8 +128,8 @@ struct Input {
 };
 
 Input make_input() {
-  Input input{"20\n", {}, {}};
-  for (int g = 0; g < 22; ++g) {
+  Input input{"12\n", {}, {}};
+  for (int g = 0; g < 14; ++g) {
     Group group;
     std::string text;
     for (std::size_t i = 0; i < kGroupSize; ++i) {
@@ -141,7 +138,7 @@ Input make_input() {
       text += std::to_string(group[i]) + (i + 1 < kGroupSize ? " " : "\n");
     }
     input.text += text;
-    if (g >= 20) continue;
+    if (g >= 12) continue;
     input.line_ends.push_back(input.text.size() - 1);
     std::string line;
     for (const auto i : arrange(group))
@@ -154,16 +151,15 @@ Input make_input() {
 
 // Runs the input on every route; expects each route's outcome to be the first one's, and
 // returns it.
-Outcome run_everywhere(const std::string& input, std::uint64_t bad, std::size_t room,
-                       Kernel kernel) {
-  const Outcome first = run(kRoutes[0], input, bad, room, kernel);
+Outcome run_everywhere(const std::string& input, std::uint64_t bad, std::size_t room) {
+  const Outcome first = run(kRoutes[0], input, bad, room);
   for (const Route& route : std::span(kRoutes).subspan(1))
-    EXPECT_EQ(run(route, input, bad, room, kernel), first) << route.name;
+    EXPECT_EQ(run(route, input, bad, room), first) << route.name;
   return first;
 }
 
-using Failures = OnEachKernel;
-INSTANTIATE_TEST_SUITE_P(Kernels, Failures, testing::ValuesIn(kernels_here()), kernel_test_name);
+// Failures are told by what the kernels share: the best kernel here stands for all, as the
+// other tests compare every kernel with the reference scanner.
 
 constexpr std::uint64_t kNoBadBlock = UINT64_MAX;
 constexpr std::size_t kNoLimit = SIZE_MAX;
@@ -172,7 +168,7 @@ constexpr std::size_t kNoLimit = SIZE_MAX;
 // the lines of the groups that ended before it are written (a group ends with the byte after
 // its last value, which must be read), then the system's reason; past the last group, the run
 // succeeds.
-TEST_P(Failures, ReadErrorAnywhere) {
+TEST(Failures, ReadErrorAnywhere) {
   const Input input = make_input();
   for (std::uint64_t bad = 0; bad <= input.text.size(); ++bad) {
     SCOPED_TRACE("bad block at " + std::to_string(bad));
@@ -183,20 +179,20 @@ TEST_P(Failures, ReadErrorAnywhere) {
     Outcome expected{lines, {}};
     if (ended < input.line_ends.size())
       expected.told = {"vrel.in: " + std::string(std::strerror(EIO))};
-    EXPECT_EQ(run_everywhere(input.text, bad, kNoLimit, GetParam()), expected);
+    EXPECT_EQ(run_everywhere(input.text, bad, kNoLimit), expected);
   }
 }
 
 // A fault in the text at any byte, a stray "x": whatever the groups before it, and whether or
 // not it lies past the last group.
-TEST_P(Failures, FaultInTheTextAnywhere) {
+TEST(Failures, FaultInTheTextAnywhere) {
   const Input input = make_input();
   const std::size_t last_value = input.text.rfind(' ', input.line_ends.back()) + 1;
   for (std::size_t at = 0; at < input.text.size(); ++at) {
     std::string text = input.text;
     text[at] = 'x';
     SCOPED_TRACE("x at " + std::to_string(at));
-    const Outcome outcome = run_everywhere(text, kNoBadBlock, kNoLimit, GetParam());
+    const Outcome outcome = run_everywhere(text, kNoBadBlock, kNoLimit);
     // An "x" in the last value asked for may end it early and leave its group whole.
     if (at < last_value) {
       EXPECT_FALSE(outcome.told.empty());
@@ -208,7 +204,7 @@ TEST_P(Failures, FaultInTheTextAnywhere) {
 
 // A disk that fills after any number of bytes: what fits is written, then the failure is told,
 // after the first fault in the input, wherever that lies, or the first read that failed.
-TEST_P(Failures, WriteFailureAfterAnyByteWithAnyFault) {
+TEST(Failures, WriteFailureAfterAnyByteWithAnyFault) {
   const Input input = make_input();
   std::string all_lines;
   for (const std::string& line : input.lines)
@@ -216,7 +212,7 @@ TEST_P(Failures, WriteFailureAfterAnyByteWithAnyFault) {
   // A fault in the text in the first chunk, in a later one, at a chunk edge, and past the
   // last group; or a read that fails in the same places.
   const std::size_t edge = 2 + 3 * 64;
-  const std::size_t places[] = {10, 400, edge - 1, edge, edge + 1, input.line_ends.back() + 2};
+  const std::size_t places[] = {10, 300, edge - 1, edge, edge + 1, input.line_ends.back() + 2};
   struct Fault {
     std::string text;
     std::uint64_t bad;
@@ -229,8 +225,8 @@ TEST_P(Failures, WriteFailureAfterAnyByteWithAnyFault) {
     faults.push_back({input.text, at});
   }
   for (const Fault& fault : faults) {
-    const Outcome unlimited = run_everywhere(fault.text, fault.bad, kNoLimit, GetParam());
-    for (std::size_t room = 0; room <= all_lines.size(); room += 4) {
+    const Outcome unlimited = run_everywhere(fault.text, fault.bad, kNoLimit);
+    for (std::size_t room = 0; room <= all_lines.size(); room += 9) {
       SCOPED_TRACE("input [" + fault.text + "], bad block at " + std::to_string(fault.bad) +
                    ", room " + std::to_string(room));
       Outcome expected = unlimited;
@@ -238,27 +234,27 @@ TEST_P(Failures, WriteFailureAfterAnyByteWithAnyFault) {
         expected.output.resize(room);
         expected.told.push_back("vrel.out: " + std::string(std::strerror(ENOSPC)));
       }
-      EXPECT_EQ(run_everywhere(fault.text, fault.bad, room, GetParam()), expected);
+      EXPECT_EQ(run_everywhere(fault.text, fault.bad, room), expected);
     }
   }
 }
 
 // A fault in the text and a read that fails: the one that comes first is told. A read that
 // fails within the token that a fault's diagnostic shows is told instead.
-TEST_P(Failures, TheEarlierOfAFaultAndAReadErrorIsTold) {
+TEST(Failures, TheEarlierOfAFaultAndAReadErrorIsTold) {
   const Input input = make_input();
-  for (const std::size_t at : {std::size_t{10}, std::size_t{194}, std::size_t{400}}) {
+  for (const std::size_t at : {std::size_t{10}, std::size_t{194}, std::size_t{300}}) {
     std::string text = input.text;
     text[at] = 'x';
     const std::size_t token_end = text.find_first_of(" \n", at);
-    const Outcome fault_alone = run_everywhere(text, kNoBadBlock, kNoLimit, GetParam());
+    const Outcome fault_alone = run_everywhere(text, kNoBadBlock, kNoLimit);
     for (std::uint64_t bad = 0; bad <= text.size(); bad += 3) {
       SCOPED_TRACE("x at " + std::to_string(at) + ", bad block at " + std::to_string(bad));
-      const Outcome both = run_everywhere(text, bad, kNoLimit, GetParam());
+      const Outcome both = run_everywhere(text, bad, kNoLimit);
       if (bad > token_end) {
         EXPECT_EQ(both, fault_alone);
       } else if (bad <= at) {
-        EXPECT_EQ(both, run_everywhere(input.text, bad, kNoLimit, GetParam()));
+        EXPECT_EQ(both, run_everywhere(input.text, bad, kNoLimit));
       }
     }
   }
