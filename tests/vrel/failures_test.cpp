@@ -95,12 +95,15 @@ struct Route {
   std::size_t chunk;
 };
 
+// Blocks larger than the input read it as the default blocks do, at less cost to allocate.
+constexpr std::size_t kLargeBlock = 4096;
+
 constexpr Route kRoutes[] = {
-    {"one thread", false, Scanner::fast, Reader::kDefaultBlock, kDefaultChunk},
+    {"one thread", false, Scanner::fast, kLargeBlock, kDefaultChunk},
     {"one thread in blocks of 5", false, Scanner::fast, 5, kDefaultChunk},
     {"the reference scanner", false, Scanner::reference, 7, kDefaultChunk},
-    {"two threads in chunks of 64", true, Scanner::fast, Reader::kDefaultBlock, 64},
-    {"two threads in chunks of 7", true, Scanner::fast, Reader::kDefaultBlock, 7},
+    {"two threads in chunks of 64", true, Scanner::fast, kLargeBlock, 64},
+    {"two threads in chunks of 7", true, Scanner::fast, kLargeBlock, 7},
 };
 
 Outcome run(const Route& route, const std::string& input, std::uint64_t bad, std::size_t room) {
