@@ -51,8 +51,8 @@
 #   spaces            with any of the above, each @SPACES@ in vrel.in becomes 1.2 MB of spaces,
 #                     which makes a file that two threads read, and a pipe that gives it in
 #                     many reads
-#   read-fails-once   the program's second read of each kind (read, pread64) fails with EIO,
-#                     made by strace; skipped where strace can't trace here, or under an emulator
+#   read-fails-once   the second read of vrel.in of each kind (read, pread64) on each thread
+#                     fails with EIO, made by strace; skipped where strace can't trace here, or under an emulator
 #   file-size-limit   files the program writes may not grow at all (ulimit -f 0)
 #   long-words        each @WORD@ in stdin becomes a word of 1 MiB, made here so that
 #                     megabytes need not be kept in the repository
@@ -201,8 +201,9 @@ if("read-fails-once" IN_LIST SETUP)
     message(STATUS "case skipped: strace can't trace the program here")
     return()
   endif()
-  set(command ${strace} -e trace=pread64,read -e inject=pread64,read:error=EIO:when=2
-              ${command})
+  # Only the reads of vrel.in, not those of a loader that reads shared libraries.
+  set(command ${strace} -P "${WORK}/vrel.in" -e trace=pread64,read
+              -e inject=pread64,read:error=EIO:when=2 ${command})
 endif()
 if("input-unreadable" IN_LIST SETUP OR "input-behind-closed-directory" IN_LIST SETUP)
   # Root reads any file: the program runs as nobody, where nobody can run it.
