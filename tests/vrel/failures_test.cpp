@@ -155,7 +155,7 @@ Input make_input() {
 // Runs the input on every route; expects each route's outcome to be the first one's, and
 // returns it.
 Outcome run_everywhere(const std::string& input, std::uint64_t bad, std::size_t room) {
-  const Outcome first = run(kRoutes[0], input, bad, room);
+  Outcome first = run(kRoutes[0], input, bad, room);
   for (const Route& route : std::span(kRoutes).subspan(1))
     EXPECT_EQ(run(route, input, bad, room), first) << route.name;
   return first;
