@@ -54,6 +54,11 @@
 #                     megabytes need not be kept in the repository
 #   many-groups       @GROUPS@ in vrel.in becomes 100000 lines "5 1 9 3 7 2 8 4 6" (1.8 MB),
 #                     and @LINES@ in expected.out the lines they make
+#   spaces            with any of the above, each @SPACES@ in vrel.in becomes 1.2 MB of spaces,
+#                     which makes a file that two threads read, and a pipe that gives it in
+#                     many reads
+#   read-fails-once   the second read of vrel.in of each kind (read, pread64) on each thread
+#                     fails with EIO, made by strace; skipped where strace can't trace here, or under an emulator
 #   file-size-limit   files the program writes may not grow at all (ulimit -f 0)
 #   long-words        each @WORD@ in stdin becomes a word of 1 MiB, made here so that
 #                     megabytes need not be kept in the repository
@@ -202,9 +207,30 @@ elseif("many-groups" IN_LIST SETUP)
   string(REPLACE "@GROUPS@" "${groups}" input "${input}")
   file(WRITE "${WORK}/vrel.in" "${input}")
 endif()
+if("spaces" IN_LIST SETUP)
+  string(REPEAT " " 1200000 spaces)
+  set(input_text "${WORK}/vrel.in")
+  if(EXISTS "${WORK}/vrel.in.text")
+    set(input_text "${WORK}/vrel.in.text")
+  endif()
+  file(READ "${input_text}" input)
+  string(REPLACE "@SPACES@" "${spaces}" input "${input}")
+  file(WRITE "${input_text}" "${input}")
+endif()
 
 # Some setups need a shell to ready things around the program as it starts.
 set(command ${EMULATOR} "${PROGRAM}" ${ARGS})
+if("read-fails-once" IN_LIST SETUP)
+  set(strace strace -f -qq -o /dev/null)
+  execute_process(COMMAND ${strace} true RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
+  if(EMULATOR OR NOT status EQUAL 0)
+    message(STATUS "case skipped: strace can't trace the program here")
+    return()
+  endif()
+  # Only the reads of vrel.in, not those of a loader that reads shared libraries.
+  set(command ${strace} -P "${WORK}/vrel.in" -e trace=pread64,read
+              -e inject=pread64,read:error=EIO:when=2 ${command})
+endif()
 if("input-unreadable" IN_LIST SETUP OR "input-behind-closed-directory" IN_LIST SETUP)
   # Root reads any file: the program runs as nobody, where nobody can run it.
   set(as_nobody setpriv --reuid=65534 --regid=65534 --clear-groups)

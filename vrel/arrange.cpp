@@ -1,5 +1,6 @@
 #include "arrange.hpp"
 
+#include <cstring>
 #include <string_view>
 #include <utility>
 
@@ -33,10 +34,11 @@ std::optional<InputError> read_group(Reader& in, ReadGroup& group, std::int64_t 
   return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t block_size,
-                                      Scanner scanner, std::size_t chunk_size, Kernel kernel) {
+// Reads the count and the groups into `out`, which writes to `output`; returns the first
+// fault in the input. Throws SystemError when a read fails.
+std::optional<InputError> arrange_groups_in(Source& input, KeptFailureSink& output, LineWriter& out,
+                                            std::size_t block_size, Scanner scanner,
+                                            std::size_t chunk_size, Kernel kernel) {
   // With two threads, the count is read in a small block: the groups are read anew in chunks.
   const bool parallel = scanner == Scanner::fast && input.can_read_at();
   std::optional<Reader> in(std::in_place, input, parallel ? kCountBlock : block_size);
@@ -49,7 +51,6 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
   if (!count.is_integer || count.value < 0 || count.value > INT32_MAX)
     return fault_at(*in, count, "", "a group count", " from 0 to 2147483647");
 
-  LineWriter out(output);
   std::optional<InputError> fault;
   ReadGroup group;
   std::int64_t number = 1;
@@ -83,11 +84,29 @@ std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t b
     if ((fault = read_group(*in, group, number))) break;
     out.write(group);
   }
+  return fault;
+}
+
+}  // namespace
+
+std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t block_size,
+                                      Scanner scanner, std::size_t chunk_size, Kernel kernel) {
+  // A failed write stops the writing, not the reading: the first fault in the input is found
+  // all the same, wherever the lines before it were cut into writes.
+  KeptFailureSink kept(output);
+  LineWriter out(kept);
+  std::optional<InputError> fault;
   try {
-    out.flush();
-  } catch (SystemError& error) {
-    if (fault) throw FaultThenWriteError{std::move(*fault), std::move(error)};
-    throw;
+    fault = arrange_groups_in(input, kept, out, block_size, scanner, chunk_size, kernel);
+  } catch (const SystemError& error) {
+    // Only a read throws here: a read that failed is a fault of the input where it stands,
+    // after the lines of the groups that ended before it.
+    fault = InputError{std::nullopt, std::strerror(error.code)};
+  }
+  out.flush();
+  if (kept.failure) {
+    if (fault) throw FaultThenWriteError{std::move(*fault), std::move(*kept.failure)};
+    throw std::move(*kept.failure);
   }
   return fault;
 }

@@ -14,14 +14,16 @@
 namespace vrel {
 
 // A fault in the input: where it is, and what was expected and found there; or, with no
-// place, what makes the whole input unreadable.
+// place, what makes the input unreadable: a UTF-16 text as a whole, or a read that failed
+// (the system's reason) from where it failed.
 struct InputError {
   std::optional<Position> where;
   std::string message;
 };
 
-// A write that failed once a fault in the input had been found: the lines before the fault
-// were not all written. Both are told, the fault first, as it was found first.
+// A write that failed, and a fault in the input after the lines it wrote: the lines before the
+// fault were not all written. Both are told, the fault first, as the lines that failed came
+// before it.
 struct FaultThenWriteError {
   InputError fault;
   SystemError error;
@@ -33,10 +35,13 @@ struct FaultThenWriteError {
 enum class Scanner { fast, reference };
 
 // Reads a group count and that many groups, and writes one line per group: its values in
-// arranged order, each followed by a space. Stops at the first fault in the input and
-// returns it, after writing the lines of all complete groups before it; what follows the
-// last group is never judged. Throws SystemError when a read or a write fails, and
-// FaultThenWriteError when writing the lines before a fault fails. With the fast
+// arranged order, each followed by a space. Stops at the first fault in the input, a read
+// that fails among them, and returns it, after writing the lines of all complete groups
+// before it; what follows the last group is never judged, nor read where it need not be.
+// Once a write fails, nothing more is written, but the input is read on to its first fault:
+// then throws FaultThenWriteError where there is one, SystemError where there is none. The
+// outcome is the same with one thread or two, whatever the block and chunk sizes, where reads
+// fail from a place in the input on, as at a bad block of a disk. With the fast
 // scanner and an input that can be read anywhere, two threads arrange the groups in chunks of
 // `chunk_size` bytes. The fast path runs on `kernel`, which must run here.
 // A UTF-8 byte order mark at the start of the input is skipped; a UTF-16 text is refused

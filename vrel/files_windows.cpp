@@ -109,25 +109,35 @@ int File::close_descriptor() {
   return status != 0 ? errno : 0;
 }
 
+namespace {
+
+// One ReadFile of `descriptor`, at `at` or, without it, from the file's own position; both
+// reads of a file go through it, so that a read that fails reports the same error number
+// whichever read met it. The end of a file read at an offset, and a pipe whose writer has
+// gone, are the end of the input, as _read takes them.
+std::size_t read_file(int descriptor, const char* name, std::span<char> buffer, OVERLAPPED* at) {
+  DWORD got = 0;
+  if (ReadFile(handle_of(descriptor), buffer.data(), static_cast<DWORD>(call_size(buffer)), &got,
+               at) == 0) {
+    const DWORD error = GetLastError();
+    if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
+    throw SystemError{name, errno_of(error)};
+  }
+  return got;
+}
+
+}  // namespace
+
 std::size_t InputFile::read(std::span<char> buffer) {
-  const int n = _read(descriptor_, buffer.data(), static_cast<unsigned>(call_size(buffer)));
-  if (n < 0) throw SystemError{name_, errno};
-  return static_cast<std::size_t>(n);
+  return read_file(descriptor_, name_, buffer, nullptr);
 }
 
 std::size_t InputFile::read_at(std::uint64_t offset, std::span<char> buffer) {
-  // ReadFile at an offset leaves the file's own position to _read, which is done by now.
+  // ReadFile at an offset leaves the file's own position to read(), which is done by now.
   OVERLAPPED at{};
   at.Offset = static_cast<DWORD>(offset);
   at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  DWORD got = 0;
-  if (ReadFile(handle_of(descriptor_), buffer.data(), static_cast<DWORD>(call_size(buffer)), &got,
-               &at) == 0) {
-    const DWORD error = GetLastError();
-    if (error == ERROR_HANDLE_EOF) return 0;
-    throw SystemError{name_, errno_of(error)};
-  }
-  return got;
+  return read_file(descriptor_, name_, buffer, &at);
 }
 
 int OutputFile::write_some(std::span<const char> bytes, std::size_t& written) {

@@ -4,9 +4,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vrel {
 
@@ -55,6 +57,26 @@ class Sink {
   virtual ~Sink() = default;
   // Writes all of `bytes` or throws SystemError.
   virtual void write(std::span<const char> bytes) = 0;
+};
+
+// Writes to `sink` until a write fails, then keeps that failure and drops every later write:
+// the input is still read on to its first fault, so that a run tells the same failures
+// however its lines were gathered into writes, and by however many threads.
+class KeptFailureSink final : public Sink {
+ public:
+  explicit KeptFailureSink(Sink& sink) : sink_(sink) {}
+  void write(std::span<const char> bytes) override {
+    if (failure) return;
+    try {
+      sink_.write(bytes);
+    } catch (SystemError& error) {
+      failure = std::move(error);
+    }
+  }
+  std::optional<SystemError> failure;
+
+ private:
+  Sink& sink_;
 };
 
 // Input held in memory, handed out at most `chunk` bytes at a time so that tests can put

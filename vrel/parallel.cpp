@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -38,7 +37,7 @@ std::int64_t groups_started(std::uint64_t values) {
 
 class ParallelArranger {
  public:
-  ParallelArranger(Source& input, Sink& output, Checkpoint from, std::int64_t count,
+  ParallelArranger(Source& input, KeptFailureSink& output, Checkpoint from, std::int64_t count,
                    std::size_t chunk_size, Kernel kernel)
       : input_(input),
         output_(output),
@@ -66,7 +65,6 @@ class ParallelArranger {
     }
     work(0, *mine);
     helper.join();
-    if (error_) std::rethrow_exception(error_);
     return result_;
   }
 
@@ -86,16 +84,9 @@ class ParallelArranger {
 
   // Takes the chunks first, first + 2, ... until the run stops.
   void work(std::uint64_t first, Workspace& space) {
-    try {
-      std::uint64_t chunk = first;
-      while (arrange_chunk(chunk, space))
-        chunk += 2;
-    } catch (...) {
-      const std::lock_guard lock(mutex_);
-      if (!error_) error_ = std::current_exception();
-      stop_ = 0;
-      changed_.notify_all();
-    }
+    std::uint64_t chunk = first;
+    while (arrange_chunk(chunk, space))
+      chunk += 2;
   }
 
   // Arranges one chunk; returns false when the run has stopped.
@@ -104,12 +95,13 @@ class ParallelArranger {
     LineWriter& out = space.out;
     const std::uint64_t start = from_ + chunk * chunk_size_;
     const std::size_t before = chunk > 0 ? 1 : 0;
-    const std::size_t got =
+    const std::optional<std::size_t> got =
         read_fully(start - before, buffer, space.buffer.capacity() - 1 + before);
-    space.buffer.seal(got);
-    if (got <= before) return stop(chunk);  // the input ends before the chunk
+    // The input ends before the chunk, or the chunk could not be read.
+    if (!got || *got <= before) return stop(chunk);
+    space.buffer.seal(*got);
     const char* const text = buffer + before;
-    const std::size_t size = got - before;
+    const std::size_t size = *got - before;
     const std::size_t own = std::min(size, chunk_size_);
     const bool in_token = before > 0 && !is_space(static_cast<unsigned char>(text[-1]));
     const std::uint64_t values = count_values(text, own, in_token, kernel_);
@@ -149,7 +141,7 @@ class ParallelArranger {
       changed_.wait(lock, [&] { return turn_ == chunk || stop_ <= chunk; });
       if (stop_ <= chunk) return false;
     }
-    out.flush();  // only the chunk whose turn it is writes
+    out.flush();  // only the chunk whose turn it is writes; a failure is kept, not thrown
     {
       const std::lock_guard lock(mutex_);
       if (run.groups > 0)
@@ -166,7 +158,8 @@ class ParallelArranger {
 
   // Writes `groups` groups from the `size` bytes at `text`, which lie at `offset` in the input:
   // with the fast path, and a group that runs on past those bytes with the reference scanner,
-  // which reads the input itself. Stops early at a fault.
+  // which reads the input itself. Stops early at a fault, or at a group that could not be read
+  // (a read that failed, or memory lacking for it).
   FastRun arrange_own_groups(const char* text, std::size_t size, std::uint64_t offset,
                              std::int64_t groups, LineWriter& out) {
     FastRun done{0, 0};
@@ -177,27 +170,46 @@ class ParallelArranger {
         done = {done.groups + run.groups, done.end + run.end};
       }
       if (done.groups == groups) return done;
-      SourceFrom rest(input_, offset + done.end);
+      const std::optional<std::size_t> stray = arrange_stray_group(offset + done.end, out);
+      if (!stray) return done;
+      done = {done.groups + 1, done.end + *stray};
+    }
+  }
+
+  // Writes the group at `offset`, read from the input with the reference scanner; returns the
+  // bytes it takes, or nothing where it holds a fault or could not be read.
+  std::optional<std::size_t> arrange_stray_group(std::uint64_t offset, LineWriter& out) {
+    try {
+      SourceFrom rest(input_, offset);
       Reader in(rest, kStrayGroupBlock);
       ReadGroup group;
-      if (scan_group(in, group)) return done;
+      if (scan_group(in, group)) return std::nullopt;
       // The count of values took the group's last one to run on to white space or a sign; any
       // other byte after its digits is the start of a fault, which the reference scanner finds
       // once the threads have stopped here.
       if (const int next = in.peek(); next != -1 && !is_space(next) && next != '+' && next != '-')
-        return done;
+        return std::nullopt;
       out.write(group);
-      done = {done.groups + 1, done.end + static_cast<std::size_t>(in.offset())};
+      return static_cast<std::size_t>(in.offset());
+    } catch (const SystemError&) {
+      return std::nullopt;
+    } catch (const std::bad_alloc&) {
+      return std::nullopt;
     }
   }
 
-  // Reads from `offset` until `buffer` is full or the input ends; returns the bytes read.
-  std::size_t read_fully(std::uint64_t offset, char* buffer, std::size_t size) {
+  // Reads from `offset` until `buffer` is full or the input ends; returns the bytes read, or
+  // nothing where a read failed.
+  std::optional<std::size_t> read_fully(std::uint64_t offset, char* buffer, std::size_t size) {
     std::size_t got = 0;
-    while (got < size) {
-      const std::size_t n = input_.read_at(offset + got, {buffer + got, size - got});
-      if (n == 0) break;
-      got += n;
+    try {
+      while (got < size) {
+        const std::size_t n = input_.read_at(offset + got, {buffer + got, size - got});
+        if (n == 0) break;
+        got += n;
+      }
+    } catch (const SystemError&) {
+      return std::nullopt;
     }
     return got;
   }
@@ -213,7 +225,7 @@ class ParallelArranger {
   }
 
   Source& input_;
-  Sink& output_;
+  KeptFailureSink& output_;
   const std::uint64_t from_;
   const std::int64_t count_;
   const std::size_t chunk_size_;
@@ -228,13 +240,12 @@ class ParallelArranger {
   std::uint64_t turn_ = 0;           // the chunk whose lines are written next
   std::uint64_t stop_ = UINT64_MAX;  // the first chunk that is not used
   ParallelRun result_;
-  std::exception_ptr error_;
 };
 
 }  // namespace
 
-ParallelRun arrange_in_parallel(Source& input, Sink& output, Checkpoint from, std::int64_t count,
-                                std::size_t chunk_size, Kernel kernel) {
+ParallelRun arrange_in_parallel(Source& input, KeptFailureSink& output, Checkpoint from,
+                                std::int64_t count, std::size_t chunk_size, Kernel kernel) {
   return ParallelArranger(input, output, from, count, chunk_size, kernel).run();
 }
 

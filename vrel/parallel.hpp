@@ -5,10 +5,17 @@
 // A thread learns where the groups of its chunk start by counting the values before it, which
 // is cheap, while the other thread arranges the chunk before. A value starts where a run of
 // bytes between white space does, or at a sign within one ("5-3" is 5 and -3); that count
-// agrees with reading the values as integers up to the first fault, so a chunk that meets a
-// fault ends the run there, and the caller goes on from there with one thread for the
-// diagnostic. A group that runs on past what its chunk read is read from the input by the
-// reference scanner, on the chunk's thread.
+// agrees with reading the values as integers up to the first fault. A group that runs on past
+// what its chunk read is read from the input by the reference scanner, on the chunk's thread.
+//
+// Every fault ends the run the same way: the threads share only where it ends, the first
+// chunk not used, which is the earliest of the chunks that met the end of the input, the last
+// group the count asks for, a fault in the text (after the groups before it) or a read that
+// failed (before the chunk). The chunks before it write their lines; the caller goes on from
+// the last of them with one thread, which meets whatever fault lies there as it would have
+// alone: its diagnostic, or a read that fails again. So a read of a chunk past the last group,
+// which one thread never makes, fails nothing. A failed write is kept by the sink, not thrown,
+// and changes nothing here.
 #pragma once
 
 #include <cstddef>
@@ -29,10 +36,10 @@ struct ParallelRun {
 };
 
 // Writes up to `count` groups from `input`, which must be able to read anywhere, from `from`
-// on, where a value starts. Stops at the first group with a fault, after `count` groups or at
-// the end of the input, having written the lines of all groups before, with the fast path on
-// `kernel`. Throws SystemError when a read or a write fails.
-ParallelRun arrange_in_parallel(Source& input, Sink& output, Checkpoint from, std::int64_t count,
-                                std::size_t chunk_size, Kernel kernel);
+// on, where a value starts. Stops at the first group with a fault or in a chunk whose read
+// failed, after `count` groups or at the end of the input, having written the lines of all
+// groups before, with the fast path on `kernel`. Throws nothing for a failed read or write.
+ParallelRun arrange_in_parallel(Source& input, KeptFailureSink& output, Checkpoint from,
+                                std::int64_t count, std::size_t chunk_size, Kernel kernel);
 
 }  // namespace vrel

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -219,20 +220,27 @@ TEST(ArrangeAll, UnreadValuesAreNeverMadeUp) {
 }
 
 TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
+  // A read that fails is a fault with the system's reason and no place.
   struct FailingSource final : Source {
     std::size_t read(std::span<char>) override { throw SystemError{"in", EIO}; }
   } failing_source;
   StringSink sink;
-  EXPECT_THROW(arrange_all(failing_source, sink), SystemError);
+  auto fault = arrange_all(failing_source, sink);
+  ASSERT_TRUE(fault);
+  EXPECT_FALSE(fault->where);
+  EXPECT_EQ(fault->message, std::strerror(EIO));
 
-  // A read that fails in either of the threads that read chunks.
+  // A read that fails in either of the threads that read chunks, then in the one thread that
+  // reads on from there.
   struct FailingChunks final : Source {
     std::size_t read(std::span<char> buffer) override { return count.read(buffer); }
     bool can_read_at() const override { return true; }
     std::size_t read_at(std::uint64_t, std::span<char>) override { throw SystemError{"in", EIO}; }
     MemorySource count{"1 "};
   } failing_chunks;
-  EXPECT_THROW(arrange_all(failing_chunks, sink), SystemError);
+  fault = arrange_all(failing_chunks, sink);
+  ASSERT_TRUE(fault);
+  EXPECT_EQ(fault->message, std::strerror(EIO));
 
   struct FullSink final : Sink {
     void write(std::span<const char>) override { throw SystemError{"out", ENOSPC}; }

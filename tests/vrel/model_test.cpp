@@ -380,9 +380,10 @@ TEST_P(FastPath, ThreadsTakeEveryValidGroup) {
   input += '\n';
   MemorySource source(input);
   StringSink sink;
+  KeptFailureSink kept(sink);
   const std::size_t chunk = 65536;
   const Checkpoint after_count{std::to_string(groups).size(), {}};
-  const ParallelRun run = arrange_in_parallel(source, sink, after_count, groups, chunk, GetParam());
+  const ParallelRun run = arrange_in_parallel(source, kept, after_count, groups, chunk, GetParam());
   EXPECT_EQ(run.groups, groups);
   EXPECT_TRUE(sink.text == ::vrel::run(input, 1000, Scanner::reference).output);
 }
