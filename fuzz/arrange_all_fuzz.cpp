@@ -22,7 +22,12 @@ Outcome run(const std::string& text, Split split, vrel::Scanner scanner,
             vrel::Kernel kernel = vrel::Kernel::portable) {
   vrel::MemorySource source(text, split.chunk, access);
   vrel::StringSink sink;
-  auto fault = vrel::arrange_all(source, sink, split.block, scanner, chunk_size, kernel);
+  auto fault = vrel::arrange_all(source, sink,
+                                 {.block_size = split.block,
+                                  .scanner = scanner,
+                                  .chunk_size = chunk_size,
+                                  .kernel = kernel})
+                   .fault;
   return {std::move(sink.text), std::move(fault)};
 }
 

@@ -1,5 +1,6 @@
-// Standard input, through the system's calls. Each system has a file of its own that defines
-// these, chosen by the build. Every failure throws std::system_error with an errno value.
+// Standard input, through the system's calls, and what the program asks of the system before
+// it reads and writes. Each system has a file of its own that defines these, chosen by the
+// build. Every failure throws std::system_error with an errno value.
 #pragma once
 
 #include <cstddef>
@@ -9,8 +10,10 @@
 
 namespace lexo::input {
 
-// Has standard input give its bytes as they are: no line-end translation, no end at a Ctrl-Z.
-void read_bytes_as_they_are();
+// Has standard input give its bytes as they are (no line-end translation, no end at a
+// Ctrl-Z), and a write to a reader that has gone away, or past a limit on the size of files,
+// fail as any other does, to be reported, rather than stop the program with a signal.
+void prepare_standard_streams();
 // Where standard input is a regular file that can seek, its offset, from which it can be read
 // by position; nothing where it is a pipe, a terminal or another stream, a file that can't
 // seek, or not open.

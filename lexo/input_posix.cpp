@@ -79,7 +79,10 @@ bool watch_mappings() {
 
 }  // namespace
 
-void read_bytes_as_they_are() {}
+void prepare_standard_streams() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::optional<std::uint64_t> file_offset() {
   struct stat status;

@@ -37,7 +37,8 @@ int errno_of(DWORD error) {
 
 }  // namespace
 
-void read_bytes_as_they_are() {
+// Windows stops no program for a failed write.
+void prepare_standard_streams() {
   _setmode(0, _O_BINARY);
 }
 

@@ -1,7 +1,6 @@
 // lexo: reads two words from standard input and prints how the first compares with the
 // second, byte by byte: -1, 0 or 1, with no line end.
 #include <cerrno>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -25,7 +24,8 @@ constexpr const char* kUsage =
     "diagnostic on standard error on any failure.\n";
 constexpr const char* kVersion = "lexo " FILTERS_VERSION "\n";
 
-int complain(const char* what, const char* reason) {
+// Reports a failure on a line of its own, after the program's name; returns the exit status.
+int warn(const char* what, const char* reason) {
   std::fprintf(stderr, "lexo: %s: %s\n", what, reason);
   return 1;
 }
@@ -33,7 +33,7 @@ int complain(const char* what, const char* reason) {
 // Writes `text` to standard output; returns the exit status.
 int print(const char* text) {
   if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0)
-    return complain("standard output", std::strerror(errno));
+    return warn("standard output", std::strerror(errno));
   return 0;
 }
 
@@ -74,28 +74,20 @@ int compare_words() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader that has gone away, or a limit on the size of files, makes a write fail, to be
-  // reported like any other, rather than end the program without a word.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  lexo::input::prepare_standard_streams();
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") return print(kUsage);
     if (argument == "--version") return print(kVersion);
   }
   try {
-    lexo::input::read_bytes_as_they_are();
     return compare_words();
   } catch (const std::bad_alloc&) {
     std::fputs("lexo: out of memory\n", stderr);
     return 1;
   } catch (const std::system_error& error) {
-    return complain("standard input", std::strerror(error.code().value()));
+    return warn("standard input", std::strerror(error.code().value()));
   } catch (const lexo::InputShrank& error) {
-    return complain("standard input", error.what());
+    return warn("standard input", error.what());
   }
 }

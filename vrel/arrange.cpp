@@ -89,26 +89,22 @@ std::optional<InputError> arrange_groups_in(Source& input, KeptFailureSink& outp
 
 }  // namespace
 
-std::optional<InputError> arrange_all(Source& input, Sink& output, std::size_t block_size,
-                                      Scanner scanner, std::size_t chunk_size, Kernel kernel) {
+Outcome arrange_all(Source& input, Sink& output, const ArrangeOptions& options) {
   // A failed write stops the writing, not the reading: the first fault in the input is found
   // all the same, wherever the lines before it were cut into writes.
   KeptFailureSink kept(output);
   LineWriter out(kept);
   std::optional<InputError> fault;
   try {
-    fault = arrange_groups_in(input, kept, out, block_size, scanner, chunk_size, kernel);
+    fault = arrange_groups_in(input, kept, out, options.block_size, options.scanner,
+                              options.chunk_size, options.kernel);
   } catch (const SystemError& error) {
     // Only a read throws here: a read that failed is a fault of the input where it stands,
     // after the lines of the groups that ended before it.
     fault = InputError{std::nullopt, std::strerror(error.code)};
   }
   out.flush();
-  if (kept.failure) {
-    if (fault) throw FaultThenWriteError{std::move(*fault), std::move(*kept.failure)};
-    throw std::move(*kept.failure);
-  }
-  return fault;
+  return {std::move(fault), std::move(kept.failure)};
 }
 
 }  // namespace vrel

@@ -21,12 +21,12 @@ struct InputError {
   std::string message;
 };
 
-// A write that failed, and a fault in the input after the lines it wrote: the lines before the
-// fault were not all written. Both are told, the fault first, as the lines that failed came
-// before it.
-struct FaultThenWriteError {
-  InputError fault;
-  SystemError error;
+// What a run met, told in this order: the input's first fault, and a write that failed, which
+// wrote lines that came before it.
+struct Outcome {
+  std::optional<InputError> fault;
+  std::optional<SystemError> write_failure;
+  bool ok() const { return !fault && !write_failure; }
 };
 
 // How groups are read. The fast path takes groups straight from the buffer and leaves
@@ -34,22 +34,26 @@ struct FaultThenWriteError {
 // to check that both give the same output and the same faults.
 enum class Scanner { fast, reference };
 
+// How a run reads: the size of its blocks, its scanner, the size of the threads' chunks and
+// the kernel of the fast path, which must run here. Tests and fuzzers set each to reach every
+// edge; vrel takes the defaults.
+struct ArrangeOptions {
+  std::size_t block_size = Reader::kDefaultBlock;
+  Scanner scanner = Scanner::fast;
+  std::size_t chunk_size = kDefaultChunk;
+  Kernel kernel = best_kernel();
+};
+
 // Reads a group count and that many groups, and writes one line per group: its values in
 // arranged order, each followed by a space. Stops at the first fault in the input, a read
-// that fails among them, and returns it, after writing the lines of all complete groups
-// before it; what follows the last group is never judged, nor read where it need not be.
-// Once a write fails, nothing more is written, but the input is read on to its first fault:
-// then throws FaultThenWriteError where there is one, SystemError where there is none. The
+// that fails among them, after writing the lines of all complete groups before it; what
+// follows the last group is never judged, nor read where it need not be. Once a write fails,
+// nothing more is written, but the input is read on to its first fault. Returns both. The
 // outcome is the same with one thread or two, whatever the block and chunk sizes, where reads
-// fail from a place in the input on, as at a bad block of a disk. With the fast
-// scanner and an input that can be read anywhere, two threads arrange the groups in chunks of
-// `chunk_size` bytes. The fast path runs on `kernel`, which must run here.
+// fail from a place in the input on, as at a bad block of a disk. With the fast scanner and an
+// input that can be read anywhere, two threads arrange the groups in chunks.
 // A UTF-8 byte order mark at the start of the input is skipped; a UTF-16 text is refused
-// before it is read, as a fault with no place.
-std::optional<InputError> arrange_all(Source& input, Sink& output,
-                                      std::size_t block_size = Reader::kDefaultBlock,
-                                      Scanner scanner = Scanner::fast,
-                                      std::size_t chunk_size = kDefaultChunk,
-                                      Kernel kernel = best_kernel());
+// before it is read, as a fault with no place. Throws only std::bad_alloc.
+Outcome arrange_all(Source& input, Sink& output, const ArrangeOptions& options = {});
 
 }  // namespace vrel

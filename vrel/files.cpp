@@ -30,7 +30,7 @@ void OutputFile::empty() {
   if (!regular_) return;
   // Where no thread can be had, the file is emptied here.
   if (size_ >= kEmptyingAside && start_emptying()) return;
-  emptying_error_ = resize(0);
+  empty_here();
 }
 
 void OutputFile::emptied() {

@@ -4,7 +4,9 @@
 // files.cpp what both share.
 #pragma once
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -12,6 +14,10 @@
 #include "io.hpp"
 
 namespace vrel {
+
+// Has a write to a reader that has gone away, or past a limit on the size of files, fail as
+// any other does, to be reported, rather than stop the program with a signal.
+void fail_writes_rather_than_stop();
 
 // An open file descriptor, closed with its owner.
 class File {
@@ -54,6 +60,12 @@ class File {
   // Whether a file that was looked up, but could not be opened, is this file.
   bool is_same_file_as(const Found& other) const {
     return identity_ && identity_ == other.identity;
+  }
+
+  // How much of `bytes` one call reads or writes: no system takes more than 2 GiB at once
+  // (POSIX no more than SSIZE_MAX, Windows counts in 32 bits).
+  static std::size_t call_size(std::span<const char> bytes) {
+    return std::min(bytes.size(), std::size_t{1} << 30);
   }
 
  protected:
@@ -112,7 +124,9 @@ class OutputFile final : public File, public Sink {
   int resize(std::uint64_t size);
   bool start_emptying();  // whether the thread started
   void wait_for_emptying();
-  friend struct EmptyingThread;  // what each platform runs on that thread
+  // Empties the file here, noting a failure for emptied(); what the emptying thread runs.
+  void empty_here() { emptying_error_ = resize(0); }
+  friend struct EmptyingThread;  // each platform's start of that thread
 
   bool emptying_ = false;               // a thread empties the file
   std::uintptr_t emptying_thread_ = 0;  // its handle, as the platform's calls take it

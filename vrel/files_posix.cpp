@@ -11,6 +11,7 @@
 #include <bit>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstddef>
 #include <string>
 #include <utility>
@@ -21,13 +22,6 @@ namespace vrel {
 static_assert(sizeof(off_t) == 8, "offsets past 2 GiB need a 64-bit off_t");
 
 namespace {
-
-// The most one call reads or writes: POSIX allows no more than SSIZE_MAX.
-constexpr std::size_t kLargestCall = std::size_t{1} << 30;
-
-std::size_t call_size(std::span<const char> bytes) {
-  return std::min(bytes.size(), kLargestCall);
-}
 
 File::Identity by_inode(const struct stat& status) {
   return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -174,11 +168,15 @@ static_assert(sizeof(pthread_t) == sizeof(std::uintptr_t), "a thread's handle mu
 
 struct EmptyingThread {
   static void* run(void* file) {
-    auto& output = *static_cast<OutputFile*>(file);
-    output.emptying_error_ = output.resize(0);
+    static_cast<OutputFile*>(file)->empty_here();
     return nullptr;
   }
 };
+
+void fail_writes_rather_than_stop() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 File::File(const char* name, bool for_writing) : name_(name) {
   do {

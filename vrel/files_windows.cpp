@@ -13,13 +13,6 @@ namespace vrel {
 
 namespace {
 
-// The most one call reads or writes: Windows counts in 32 bits.
-constexpr std::size_t kLargestCall = std::size_t{1} << 30;
-
-std::size_t call_size(std::span<const char> bytes) {
-  return std::min(bytes.size(), kLargestCall);
-}
-
 HANDLE handle_of(int descriptor) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
@@ -67,11 +60,13 @@ constexpr SIZE_T kEmptyingStack = SIZE_T{64} << 10;
 
 struct EmptyingThread {
   static DWORD WINAPI run(void* file) {
-    auto& output = *static_cast<OutputFile*>(file);
-    output.emptying_error_ = output.resize(0);
+    static_cast<OutputFile*>(file)->empty_here();
     return 0;
   }
 };
+
+// Windows stops no program for a failed write.
+void fail_writes_rather_than_stop() {}
 
 File::File(const char* name, bool for_writing) : name_(name) {
   descriptor_ = for_writing ? _open(name, _O_WRONLY | _O_CREAT | _O_BINARY | _O_NOINHERIT,
@@ -117,8 +112,8 @@ namespace {
 // gone, are the end of the input, as _read takes them.
 std::size_t read_file(int descriptor, const char* name, std::span<char> buffer, OVERLAPPED* at) {
   DWORD got = 0;
-  if (ReadFile(handle_of(descriptor), buffer.data(), static_cast<DWORD>(call_size(buffer)), &got,
-               at) == 0) {
+  if (ReadFile(handle_of(descriptor), buffer.data(), static_cast<DWORD>(File::call_size(buffer)),
+               &got, at) == 0) {
     const DWORD error = GetLastError();
     if (error == ERROR_HANDLE_EOF || error == ERROR_BROKEN_PIPE) return 0;
     throw SystemError{name, errno_of(error)};

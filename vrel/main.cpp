@@ -1,7 +1,6 @@
 // vrel: reads a count and groups of nine integers from "vrel.in" and writes each group,
 // arranged around its first value, as one line of "vrel.out".
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -25,17 +24,9 @@ constexpr const char* kUsage =
     "diagnostic on standard error on any failure.\n";
 constexpr const char* kVersion = "vrel " FILTERS_VERSION "\n";
 
-void complain(const char* file, int code) {
-  std::fprintf(stderr, "vrel: %s: %s\n", file, std::strerror(code));
-}
-
-// Prints the answer to --help or --version; returns the exit status.
-int answer(const char* text) {
-  if (std::fputs(text, stdout) < 0 || std::fflush(stdout) != 0) {
-    complain("standard output", errno);
-    return 1;
-  }
-  return 0;
+// Reports a failure on a line of its own, after the program's name.
+void warn(const std::string& what) {
+  std::fprintf(stderr, "vrel: %s\n", what.c_str());
 }
 
 // What a failure of the system says, after the file it concerns.
@@ -51,17 +42,36 @@ std::string describe(const vrel::InputError& fault) {
   return std::string(kInputName) + ':' + place + ' ' + fault.message;
 }
 
+// Runs `step`, a call of the file layer, and reports the failure of the system it meets, if
+// any; returns whether it succeeded.
+template <class Step>
+bool attempt(Step step) {
+  try {
+    step();
+    return true;
+  } catch (const vrel::SystemError& error) {
+    warn(describe(error));
+    return false;
+  }
+}
+
+// Prints the answer to --help or --version; returns the exit status.
+int answer(const char* text) {
+  if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  warn(describe(vrel::SystemError{"standard output", errno}));
+  return 1;
+}
+
 // Tells that vrel.out is vrel.in; returns false, for the run's outcome.
 bool refuse_same_file() {
-  std::fprintf(stderr, "vrel: %s: is the same file as %s\n", kOutputName, kInputName);
+  warn(std::string(kOutputName) + ": is the same file as " + kInputName);
   return false;
 }
 
 // Tells that vrel.out is left as it was, as it may be vrel.in, which can't be looked up;
 // returns false, for the run's outcome.
 bool leave_output() {
-  std::fprintf(stderr, "vrel: %s: left as it was, as %s can't be looked up\n", kOutputName,
-               kInputName);
+  warn(std::string(kOutputName) + ": left as it was, as " + kInputName + " can't be looked up");
   return false;
 }
 
@@ -75,14 +85,7 @@ bool arrange_files() {
   if (input_found.pipe && vrel::File::look_up(kOutputName).identity == input_found.identity)
     return refuse_same_file();
   std::optional<vrel::InputFile> input;
-  std::optional<vrel::OutputFile> output;
-  bool ok = true;
-  try {
-    input.emplace(kInputName);
-  } catch (const vrel::SystemError& error) {
-    complain(kInputName, error.code);
-    ok = false;
-  }
+  bool ok = attempt([&] { input.emplace(kInputName); });
   // The output file is created, or emptied, even when the input can't be read; but it is
   // opened without emptying it, so that an output that is the input itself loses nothing. An
   // input that exists but can't be opened is known by its name; one that can't even be looked
@@ -96,65 +99,36 @@ bool arrange_files() {
       if (vrel::File::lead_to_one_place(kOutputName, kInputName)) return false;
     } catch (const vrel::SystemError& error) {
       if (error.file != kOutputName) return leave_output();
-      complain(kOutputName, error.code);
+      warn(describe(error));
       return false;
     }
   }
-  try {
-    output.emplace(kOutputName);
-  } catch (const vrel::SystemError& error) {
-    complain(kOutputName, error.code);
-    return false;
-  }
+  std::optional<vrel::OutputFile> output;
+  if (!attempt([&] { output.emplace(kOutputName); })) return false;
   if (input ? output->is_same_file_as(*input) : output->is_same_file_as(input_found))
     return refuse_same_file();
   output->empty();  // may go on while vrel.in is read
-  // What reading and writing met, told once the emptying is: the input's fault, then a read or
+  // What reading and writing met is told once the emptying is: the input's fault, then a
   // write that failed.
-  std::string fault;
-  std::string failure;
+  vrel::Outcome outcome;
+  bool out_of_memory = false;
   try {
-    if (input)
-      if (const auto found = vrel::arrange_all(*input, *output)) fault = describe(*found);
-  } catch (const vrel::FaultThenWriteError& both) {
-    fault = describe(both.fault);
-    failure = describe(both.error);
-  } catch (const vrel::SystemError& error) {
-    failure = describe(error);
+    if (input) outcome = vrel::arrange_all(*input, *output);
   } catch (const std::bad_alloc&) {
-    failure = "out of memory";  // the lines before stay in vrel.out
+    out_of_memory = true;  // the lines before stay in vrel.out
   }
-  try {
-    output->emptied();
-  } catch (const vrel::SystemError& error) {
-    complain(kOutputName, error.code);
-    ok = false;
-  }
-  for (const std::string& told : {fault, failure}) {
-    if (told.empty()) continue;
-    std::fprintf(stderr, "vrel: %s\n", told.c_str());
-    ok = false;
-  }
-  try {
-    output->close();
-  } catch (const vrel::SystemError& error) {
-    complain(kOutputName, error.code);
-    ok = false;
-  }
-  return ok;
+  ok = attempt([&] { output->emptied(); }) && ok;
+  if (outcome.fault) warn(describe(*outcome.fault));
+  if (outcome.write_failure) warn(describe(*outcome.write_failure));
+  if (out_of_memory) warn("out of memory");
+  ok = outcome.ok() && !out_of_memory && ok;
+  return attempt([&] { output->close(); }) && ok;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A reader of vrel.out that has gone away, or a limit on the size of files, makes a write
-  // fail, to be reported like any other, rather than end the program without a word.
-#ifdef SIGPIPE
-  std::signal(SIGPIPE, SIG_IGN);
-#endif
-#ifdef SIGXFSZ
-  std::signal(SIGXFSZ, SIG_IGN);
-#endif
+  vrel::fail_writes_rather_than_stop();
   for (int i = 1; i < argc; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--help") return answer(kUsage);
@@ -163,7 +137,7 @@ int main(int argc, char** argv) {
   try {
     return arrange_files() ? 0 : 1;
   } catch (const std::bad_alloc&) {
-    std::fputs("vrel: out of memory\n", stderr);
+    warn("out of memory");
     return 1;
   }
 }

@@ -40,8 +40,7 @@ int main(int argc, char** argv) {
         vrel::Source& input = one_thread ? static_cast<vrel::Source&>(in_order) : file;
         vrel::OutputFile output("vrel.out");
         output.empty();
-        const bool ok = !vrel::arrange_all(input, output, vrel::Reader::kDefaultBlock,
-                                           vrel::Scanner::fast, vrel::kDefaultChunk, kernel);
+        const bool ok = vrel::arrange_all(input, output, {.kernel = kernel}).ok();
         output.emptied();
         output.close();
         return ok ? 0 : 1;

@@ -45,8 +45,7 @@ void BM_ArrangeAll(benchmark::State& state, vrel::Scanner scanner, bool one_thre
         text, SIZE_MAX,
         one_thread ? vrel::MemorySource::Access::in_order : vrel::MemorySource::Access::anywhere);
     NullSink sink;
-    if (vrel::arrange_all(source, sink, vrel::Reader::kDefaultBlock, scanner, vrel::kDefaultChunk,
-                          kernel)) {
+    if (!vrel::arrange_all(source, sink, {.scanner = scanner, .kernel = kernel}).ok()) {
       state.SkipWithError("the input has a fault");
       return;
     }

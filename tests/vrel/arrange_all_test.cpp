@@ -15,20 +15,20 @@
 namespace vrel {
 namespace {
 
-struct Outcome {
+struct RunResult {
   std::string output;
   std::optional<InputError> fault;
 };
 
 // Read in order, as from a pipe, so that the fast path meets every block boundary, or read
 // anywhere by two threads.
-Outcome run(const std::string& input, std::size_t block = Reader::kDefaultBlock,
-            std::size_t chunk = SIZE_MAX,
-            MemorySource::Access access = MemorySource::Access::in_order,
-            Kernel kernel = best_kernel()) {
+RunResult run(const std::string& input, std::size_t block = Reader::kDefaultBlock,
+              std::size_t chunk = SIZE_MAX,
+              MemorySource::Access access = MemorySource::Access::in_order,
+              Kernel kernel = best_kernel()) {
   MemorySource source(input, chunk, access);
   StringSink sink;
-  auto fault = arrange_all(source, sink, block, Scanner::fast, kDefaultChunk, kernel);
+  auto fault = arrange_all(source, sink, {.block_size = block, .kernel = kernel}).fault;
   return {sink.text, fault};
 }
 
@@ -62,7 +62,7 @@ TEST_P(ArrangeAll, LayoutAndBlockBoundariesDoNotChangeTheOutput) {
     for (const auto& [block, chunk] : kSplits) {
       for (const MemorySource::Access access : kAccesses) {
         SCOPED_TRACE("input [" + input + "], block " + std::to_string(block));
-        const Outcome outcome = run(input, block, chunk, access, GetParam());
+        const RunResult outcome = run(input, block, chunk, access, GetParam());
         EXPECT_FALSE(outcome.fault);
         EXPECT_EQ(outcome.output,
                   with_platform_line_ends("4 2 3 1 5 9 7 8 6 \n-5 0 1 -3 2 7 2 2 9 \n"));
@@ -129,7 +129,7 @@ TEST_P(ArrangeAll, StopsAtTheFirstFaultAfterTheCompleteGroups) {
     for (const auto& [block, chunk] : kSplits) {
       for (const MemorySource::Access access : kAccesses) {
         SCOPED_TRACE("input [" + c.input + "], block " + std::to_string(block));
-        const Outcome outcome = run(c.input, block, chunk, access, GetParam());
+        const RunResult outcome = run(c.input, block, chunk, access, GetParam());
         EXPECT_EQ(outcome.output, c.output);
         ASSERT_EQ(outcome.fault.has_value(), !c.message.empty());
         if (outcome.fault) {
@@ -149,7 +149,7 @@ TEST_P(ArrangeAll, RefusesUtf16ByItsMark) {
     for (const auto& [block, chunk] : kSplits) {
       for (const MemorySource::Access access : kAccesses) {
         SCOPED_TRACE("block " + std::to_string(block) + ", chunk " + std::to_string(chunk));
-        const Outcome outcome = run(input, block, chunk, access, GetParam());
+        const RunResult outcome = run(input, block, chunk, access, GetParam());
         EXPECT_EQ(outcome.output, "");
         ASSERT_TRUE(outcome.fault);
         EXPECT_FALSE(outcome.fault->where);
@@ -181,7 +181,7 @@ TEST(ArrangeAll, ReadsNoFurtherThanItNeeds) {
     for (const Scanner scanner : {Scanner::reference, Scanner::fast}) {
       HeldPipe pipe(input);
       StringSink sink;
-      arrange_all(pipe, sink, Reader::kDefaultBlock, scanner);
+      arrange_all(pipe, sink, {.scanner = scanner});
     }
   }
 }
@@ -195,14 +195,14 @@ TEST_P(ArrangeAll, FaultPositionsAfterChunksCountAllLineEnds) {
     MemorySource reference_source(input);
     StringSink reference_sink;
     const auto reference =
-        arrange_all(reference_source, reference_sink, Reader::kDefaultBlock, Scanner::reference);
+        arrange_all(reference_source, reference_sink, {.scanner = Scanner::reference}).fault;
     ASSERT_TRUE(reference);
     for (std::size_t chunk = 1; chunk <= 64; ++chunk) {
       SCOPED_TRACE("input [" + input + "], chunk " + std::to_string(chunk));
       MemorySource source(input);
       StringSink sink;
       const auto fault =
-          arrange_all(source, sink, Reader::kDefaultBlock, Scanner::fast, chunk, GetParam());
+          arrange_all(source, sink, {.chunk_size = chunk, .kernel = GetParam()}).fault;
       EXPECT_EQ(sink.text, reference_sink.text);
       ASSERT_TRUE(fault);
       EXPECT_EQ(fault->where, reference->where);
@@ -213,7 +213,7 @@ TEST_P(ArrangeAll, FaultPositionsAfterChunksCountAllLineEnds) {
 
 TEST(ArrangeAll, UnreadValuesAreNeverMadeUp) {
   // A count larger than the groups present gives the lines of the groups present, no more.
-  const Outcome outcome = run("3\n1 2 3 4 5 6 7 8 9\n");
+  const RunResult outcome = run("3\n1 2 3 4 5 6 7 8 9\n");
   EXPECT_EQ(outcome.output, with_platform_line_ends("1 2 3 4 5 6 7 8 9 \n"));
   ASSERT_TRUE(outcome.fault);
   EXPECT_EQ(outcome.fault->message, "group 2: expected an integer, found end of input");
@@ -225,7 +225,7 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
     std::size_t read(std::span<char>) override { throw SystemError{"in", EIO}; }
   } failing_source;
   StringSink sink;
-  auto fault = arrange_all(failing_source, sink);
+  auto fault = arrange_all(failing_source, sink).fault;
   ASSERT_TRUE(fault);
   EXPECT_FALSE(fault->where);
   EXPECT_EQ(fault->message, std::strerror(EIO));
@@ -238,7 +238,7 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
     std::size_t read_at(std::uint64_t, std::span<char>) override { throw SystemError{"in", EIO}; }
     MemorySource count{"1 "};
   } failing_chunks;
-  fault = arrange_all(failing_chunks, sink);
+  fault = arrange_all(failing_chunks, sink).fault;
   ASSERT_TRUE(fault);
   EXPECT_EQ(fault->message, std::strerror(EIO));
 
@@ -246,17 +246,18 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
     void write(std::span<const char>) override { throw SystemError{"out", ENOSPC}; }
   } full_sink;
   MemorySource source("1 1 2 3 4 5 6 7 8 9");
-  EXPECT_THROW(arrange_all(source, full_sink), SystemError);
+  const vrel::Outcome full = arrange_all(source, full_sink);
+  EXPECT_FALSE(full.fault);
+  ASSERT_TRUE(full.write_failure);
+  EXPECT_EQ(full.write_failure->code, ENOSPC);
 
   // A fault found before the lines ahead of it fail to be written is told with the failure.
   MemorySource faulty("2 1 2 3 4 5 6 7 8 9 x", SIZE_MAX, MemorySource::Access::in_order);
-  try {
-    arrange_all(faulty, full_sink);
-    ADD_FAILURE() << "no failure thrown";
-  } catch (const FaultThenWriteError& both) {
-    EXPECT_EQ(both.fault.message, "group 2: expected an integer, found \"x\"");
-    EXPECT_EQ(both.error.code, ENOSPC);
-  }
+  const vrel::Outcome both = arrange_all(faulty, full_sink);
+  ASSERT_TRUE(both.fault);
+  EXPECT_EQ(both.fault->message, "group 2: expected an integer, found \"x\"");
+  ASSERT_TRUE(both.write_failure);
+  EXPECT_EQ(both.write_failure->code, ENOSPC);
 }
 
 TEST_P(ArrangeAll, WritesOutputLargerThanItsBuffer) {
@@ -271,7 +272,7 @@ TEST_P(ArrangeAll, WritesOutputLargerThanItsBuffer) {
       expected += std::to_string(group[i]) + ' ';
     expected += kPlatformLineEnd;
   }
-  const Outcome outcome = run(input, 1000, SIZE_MAX, MemorySource::Access::in_order, GetParam());
+  const RunResult outcome = run(input, 1000, SIZE_MAX, MemorySource::Access::in_order, GetParam());
   EXPECT_FALSE(outcome.fault);
   EXPECT_TRUE(outcome.output == expected);  // a diff of megabytes would take too long
 }

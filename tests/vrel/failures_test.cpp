@@ -61,13 +61,13 @@ class FillingSink final : public Sink {
 };
 
 // What a run leaves: vrel.out, and the diagnostics in order (none where it succeeds).
-struct Outcome {
+struct RunResult {
   std::string output;
   std::vector<std::string> told;
-  friend bool operator==(const Outcome&, const Outcome&) = default;
+  friend bool operator==(const RunResult&, const RunResult&) = default;
 };
 
-std::ostream& operator<<(std::ostream& out, const Outcome& outcome) {
+std::ostream& operator<<(std::ostream& out, const RunResult& outcome) {
   out << "output [" << outcome.output << "], told";
   for (const std::string& line : outcome.told)
     out << " [" << line << "]";
@@ -106,18 +106,15 @@ constexpr Route kRoutes[] = {
     {"two threads in chunks of 7", true, Scanner::fast, kLargeBlock, 7},
 };
 
-Outcome run(const Route& route, const std::string& input, std::uint64_t bad, std::size_t room) {
+RunResult run(const Route& route, const std::string& input, std::uint64_t bad, std::size_t room) {
   BadBlockSource source(input, bad, route.two_threads);
   FillingSink sink(room);
-  Outcome outcome;
-  try {
-    if (const auto fault = arrange_all(source, sink, route.block, route.scanner, route.chunk))
-      outcome.told.push_back(told(*fault));
-  } catch (const FaultThenWriteError& both) {
-    outcome.told = {told(both.fault), told(both.error)};
-  } catch (const SystemError& error) {
-    outcome.told = {told(error)};
-  }
+  RunResult outcome;
+  const vrel::Outcome met =
+      arrange_all(source, sink,
+                  {.block_size = route.block, .scanner = route.scanner, .chunk_size = route.chunk});
+  if (met.fault) outcome.told.push_back(told(*met.fault));
+  if (met.write_failure) outcome.told.push_back(told(*met.write_failure));
   outcome.output = std::move(sink.text);
   return outcome;
 }
@@ -154,8 +151,8 @@ Input make_input() {
 
 // Runs the input on every route; expects each route's outcome to be the first one's, and
 // returns it.
-Outcome run_everywhere(const std::string& input, std::uint64_t bad, std::size_t room) {
-  Outcome first = run(kRoutes[0], input, bad, room);
+RunResult run_everywhere(const std::string& input, std::uint64_t bad, std::size_t room) {
+  RunResult first = run(kRoutes[0], input, bad, room);
   for (const Route& route : std::span(kRoutes).subspan(1))
     EXPECT_EQ(run(route, input, bad, room), first) << route.name;
   return first;
@@ -179,7 +176,7 @@ TEST(Failures, ReadErrorAnywhere) {
     std::size_t ended = 0;
     for (; ended < input.line_ends.size() && input.line_ends[ended] < bad; ++ended)
       lines += input.lines[ended];
-    Outcome expected{lines, {}};
+    RunResult expected{lines, {}};
     if (ended < input.line_ends.size())
       expected.told = {"vrel.in: " + std::string(std::strerror(EIO))};
     EXPECT_EQ(run_everywhere(input.text, bad, kNoLimit), expected);
@@ -195,7 +192,7 @@ TEST(Failures, FaultInTheTextAnywhere) {
     std::string text = input.text;
     text[at] = 'x';
     SCOPED_TRACE("x at " + std::to_string(at));
-    const Outcome outcome = run_everywhere(text, kNoBadBlock, kNoLimit);
+    const RunResult outcome = run_everywhere(text, kNoBadBlock, kNoLimit);
     // An "x" in the last value asked for may end it early and leave its group whole.
     if (at < last_value) {
       EXPECT_FALSE(outcome.told.empty());
@@ -228,11 +225,11 @@ TEST(Failures, WriteFailureAfterAnyByteWithAnyFault) {
     faults.push_back({input.text, at});
   }
   for (const Fault& fault : faults) {
-    const Outcome unlimited = run_everywhere(fault.text, fault.bad, kNoLimit);
+    const RunResult unlimited = run_everywhere(fault.text, fault.bad, kNoLimit);
     for (std::size_t room = 0; room <= all_lines.size(); room += 9) {
       SCOPED_TRACE("input [" + fault.text + "], bad block at " + std::to_string(fault.bad) +
                    ", room " + std::to_string(room));
-      Outcome expected = unlimited;
+      RunResult expected = unlimited;
       if (room < unlimited.output.size()) {
         expected.output.resize(room);
         expected.told.push_back("vrel.out: " + std::string(std::strerror(ENOSPC)));
@@ -250,10 +247,10 @@ TEST(Failures, TheEarlierOfAFaultAndAReadErrorIsTold) {
     std::string text = input.text;
     text[at] = 'x';
     const std::size_t token_end = text.find_first_of(" \n", at);
-    const Outcome fault_alone = run_everywhere(text, kNoBadBlock, kNoLimit);
+    const RunResult fault_alone = run_everywhere(text, kNoBadBlock, kNoLimit);
     for (std::uint64_t bad = 0; bad <= text.size(); bad += 3) {
       SCOPED_TRACE("x at " + std::to_string(at) + ", bad block at " + std::to_string(bad));
-      const Outcome both = run_everywhere(text, bad, kNoLimit);
+      const RunResult both = run_everywhere(text, bad, kNoLimit);
       if (bad > token_end) {
         EXPECT_EQ(both, fault_alone);
       } else if (bad <= at) {

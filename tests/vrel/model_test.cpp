@@ -215,7 +215,11 @@ Expected run(const std::string& input, std::size_t block, Scanner scanner = Scan
              Kernel kernel = best_kernel()) {
   MemorySource source(input, SIZE_MAX, access);
   StringSink sink;
-  const auto fault = arrange_all(source, sink, block, scanner, chunk_size, kernel);
+  const auto fault =
+      arrange_all(
+          source, sink,
+          {.block_size = block, .scanner = scanner, .chunk_size = chunk_size, .kernel = kernel})
+          .fault;
   if (!fault) return {sink.text, ""};
   return {sink.text, std::to_string(fault->where->line) + ":" +
                          std::to_string(fault->where->column) + ": " + fault->message};
