@@ -165,14 +165,14 @@ constexpr int count_bits(std::uint64_t word) {
 
 // What reading a token found, as bits that a group's tokens combine with |.
 enum TokenKind : unsigned {
-  kPlain = 0,      // an optional '-', then digits with no leading zero, and not "-0": the token
-                   // is written exactly as its value is
-  kRespelled = 1,  // valid, yet its value is written otherwise: leading zeros, "-0", or a '+'
-                   // before them
-  kUnread = 2,     // not an integer in the 32-bit range (or, where a kernel says so, not read)
-  kLong = 4,       // 16 bytes or more, left unread for read_long_token
-  kPlus = 8,       // valid, a '+' and then digits written exactly as its value is ("+5", "+0"),
-                   // where a kernel tells it apart (read_token does not)
+  kCanonical = 0,      // an optional '-', then digits with no leading zero, and not "-0": the token
+                       // is written exactly as its value is
+  kRespelled = 1,      // valid, yet its value is written otherwise: leading zeros, "-0", or a '+'
+                       // before them
+  kRejected = 2,       // not an integer in the 32-bit range (or, where a kernel says so, not read)
+  kLong = 4,           // 16 bytes or more, left unread for read_long_token
+  kPlusCanonical = 8,  // valid, a '+' and then digits written exactly as its value is ("+5", "+0"),
+                       // where a kernel tells it apart (read_token does not)
 };
 
 // The `count` (0 to 16) bytes that end at `end` read as digits: their value, and whether they
@@ -215,8 +215,9 @@ inline TokenKind read_token(const char* p, std::size_t length, std::int32_t& val
   const bool plain = (*p != '+') & ((p[sign] != '0') | ((count == 1) & !negative));
   value = signed_value(digits.value, negative);
   if (length >= 16) return kLong;
-  // A '+' counts as respelled: telling kPlus apart here costs plain tokens more than it saves.
-  return valid ? (plain ? kPlain : kRespelled) : kUnread;
+  // A '+' counts as respelled: telling kPlusCanonical apart here costs plain tokens more than it
+  // saves.
+  return valid ? (plain ? kCanonical : kRespelled) : kRejected;
 }
 
 // Reads the bytes from `p` to `end`, 16 or more, as an integer: an optional sign, then digits
