@@ -47,9 +47,10 @@ struct Avx512 {
     _mm512_storeu_si512(out, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(sixteen)));
   }
 
-  // The offsets of the set bits gathered into the low bytes of a register by one compress,
-  // then widened 16 at a time. The first 32 are always written: a window often has 16 or so,
-  // so a branch on whether there are more than 16 would often be mispredicted.
+  // The offsets of the set bits gathered into the low bytes of a register by one compress, as
+  // simdjson's AVX-512 kernel flattens set bits, then widened 16 at a time. The first 32 are
+  // always written: a window often has 16 or so, so a branch on whether there are more than 16
+  // would often be mispredicted.
   [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
     static constexpr auto kOffsets = [] {
       std::array<std::uint8_t, 64> offsets{};

@@ -4,15 +4,15 @@
 // White space, and signs: four registers loaded byte by byte in turn (byte i of the window in
 // register i % 4), each byte compared with a table's entry for its low four bits, and the four
 // comparisons folded by shifts and inserts into a mask with a bit per byte. Bounds: a table
-// gives the offsets of the set bits of each byte of that mask. Tokens: each register takes the
-// 16 bytes that end with one token, its last digit in the register's last byte; the token's
-// length, compared with each byte's place, marks its bytes and its first byte (none of a token
-// of 16 bytes or more, when read_long_token reads it). The digits' values, all else zeroed, are
-// gathered in a running maximum, which finds any byte that is not a digit, a sign where none may
-// stand, and, with one taken from the first digit, a leading zero. Values: the ladder of the other
-// kernels, pairs (x10), fours (x100), eights (x10000) by widening multiplies and pairwise adds,
-// then the top eight digits x10^8 added in 32 bits, exact for every value below 22 x 10^8; then the
-// sign, and a test that the value fits 32 bits.
+// gives the offsets of the set bits of each byte of that mask (kSetBits). Tokens: each register
+// takes the 16 bytes that end with one token, its last digit in the register's last byte; the
+// token's length, compared with each byte's place, marks its bytes and its first byte (none of a
+// token of 16 bytes or more, when read_long_token reads it). The digits' values, all else zeroed,
+// are gathered in a running maximum, which finds any byte that is not a digit, a sign where none
+// may stand, and, with one taken from the first digit, a leading zero. Values: the ladder of the
+// other kernels, pairs (x10), fours (x100), eights (x10000) by widening multiplies and pairwise
+// adds, then the top eight digits x10^8 added in 32 bits, exact for every value below 22 x 10^8;
+// then the sign, and a test that the value fits 32 bits.
 #include "kernel_pass.hpp"
 
 #if defined(__aarch64__) || defined(_M_ARM64)
@@ -102,7 +102,7 @@ struct Neon {
 
   // Reads token `kToken` of the group, whose length is byte `kLane` of `lengths` and whose
   // bounds are offsets from 16 bytes after `before`, and adds to the running maxima `unread`
-  // and `respelled` what it found (above 9: a fault, or a token that is not plain), or, with
+  // and `respelled` what it found (above 9: a fault, or a token that is not canonical), or, with
   // ReadMode::canonical_only, to `unread` alone. With ReadMode::long_apart, a token of 16 bytes or
   // more has no bytes marked, so that it finds nothing and its value is 0, which read_long_token
   // sets.
@@ -207,14 +207,10 @@ struct Neon {
   }
 };
 
-// Advanced SIMD is part of every 64-bit ARM processor: no probe.
-bool always() {
-  return true;
-}
-
 }  // namespace
 
-VREL_DEFINE_KERNEL(neon, Neon, always, 1);
+// Advanced SIMD is part of every 64-bit ARM processor: no probe.
+VREL_DEFINE_KERNEL(neon, Neon, every_processor, 1);
 
 }  // namespace vrel::fast
 

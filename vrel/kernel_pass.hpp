@@ -10,6 +10,15 @@
 //
 // The pass is always inlined into the entry points that VREL_DEFINE_KERNEL defines, which are
 // compiled for the kernel's instructions, so every piece of it gets them.
+//
+// The vector kernels read the tokens of a group several at a time, each in a 16-byte lane of a
+// register that holds the 16 bytes ending with the token, its last digit in the lane's last
+// byte whatever its length, and its bytes marked there from its length. Then the x86 kernels'
+// masks with a bit per byte tell which tokens are canonical, which valid and which long
+// (kernel_x86.hpp; NEON, which has no instruction that gathers such a mask, keeps a running
+// maximum of the digits' values instead), and a ladder of multiply-adds gives the values. A
+// token that fills its lane may run on before it, which the lane can't tell, so tokens of 16
+// bytes and more are left to read_long_token.
 #pragma once
 
 #include <algorithm>
@@ -188,7 +197,7 @@ template <bool kAfterPlus>
   });
 }
 
-// Apart from the pass, whose loop over plain groups a second copy of the writing would cost
+// Apart from the pass, whose loop over canonical groups a second copy of the writing would cost
 // a few instructions a group. Only the x86 vector kernels tell a '+' apart, so on 32-bit x86
 // this may take SSE2, which copies a token in two instructions rather than eight.
 #if defined(__i386__)
@@ -206,7 +215,7 @@ template <bool kAfterPlus>
 template <PassKernel K>
 [[gnu::always_inline]] inline unsigned read_group(ReadMode mode, const char* base,
                                                   const Bound* bounds, Group& values) {
-  // Tests rather than a switch, whose table costs plain groups a few instructions more.
+  // Tests rather than a switch, whose table costs canonical groups a few instructions more.
   if (mode == ReadMode::canonical_only)
     return K::template read_group<ReadMode::canonical_only>(base, bounds, values);
   if (mode == ReadMode::every_form)
@@ -276,7 +285,7 @@ template <PassKernel K>
         mode = ReadMode::canonical_only;
         write_tokens<false>(out, values, text, group);
       } else if (kinds == swar::kPlusCanonical) {
-        // Plain tokens, some after a '+', which is left out.
+        // Canonical tokens, some after a '+', which is left out.
         mode = ReadMode::every_form;
         write_tokens_after_plus(out, values, text, group);
       } else if (mode == ReadMode::canonical_only) {
@@ -331,6 +340,11 @@ template <PassKernel K>
   }
 }
 
+// The probe of a kernel whose instructions every processor of its build has.
+inline bool every_processor() {
+  return true;
+}
+
 // Defines the entry of the kernel named `name` in kernel.hpp's list, `name##_kernel`: the pass
 // on the kernel type `K`, in entry points that carry the attributes that follow it (the target
 // of the kernel's instructions, for one chosen at run time), which the pass, always inlined
@@ -374,14 +388,5 @@ inline constexpr SetBits<Offset> kSetBits = [] {
   }
   return table;
 }();
-
-// What the vector kernels share. They read the tokens of a group several at a time, each in a
-// 16-byte lane of a register that holds the 16 bytes ending with the token, its last digit in
-// the lane's last byte whatever its length, and its bytes marked there from its length. Then
-// the x86 kernels' masks with a bit per byte tell which tokens are canonical, which valid and
-// which long (kernel_x86.hpp; NEON, which has no instruction that gathers such a mask, keeps a
-// running maximum of the digits' values instead), and a ladder of multiply-adds gives the
-// values. A token that fills its lane may run on before it, which the
-// lane can't tell, so tokens of 16 bytes and more are left to read_long_token.
 
 }  // namespace vrel::fast

@@ -25,13 +25,9 @@ struct Portable {
   }
 };
 
-bool always() {
-  return true;
-}
-
 }  // namespace
 
 // No target: the build's own instructions.
-VREL_DEFINE_KERNEL(portable, Portable, always, 0);
+VREL_DEFINE_KERNEL(portable, Portable, every_processor, 0);
 
 }  // namespace vrel::fast
