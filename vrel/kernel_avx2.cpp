@@ -66,7 +66,7 @@ struct Avx2 {
     return out;
   }
 
-  VREL_DIGIT_LADDER(KERNEL_TARGET, __m256i, _mm256)
+  VREL_DIGIT_LADDER(KERNEL_TARGET, __m256i, _mm256, _mm256_set1_epi64x)
 
   // The two lanes in order.
   [[KERNEL_TARGET]] static __m256i two(__m128i a, __m128i b) {

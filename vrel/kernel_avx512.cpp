@@ -71,7 +71,7 @@ struct Avx512 {
     return end;
   }
 
-  VREL_DIGIT_LADDER(KERNEL_TARGET, __m512i, _mm512)
+  VREL_DIGIT_LADDER(KERNEL_TARGET, __m512i, _mm512, _mm512_set1_epi64)
 
   // The four lanes in order.
   [[KERNEL_TARGET]] static __m512i four(__m128i a, __m128i b, __m128i c, __m128i d) {

@@ -142,15 +142,15 @@ struct GroupKinds {
 // the multiply-adds that convert eight digits at once in Wojciech Mula's and Daniel Lemire's
 // published SIMD integer parsing ("Faster integer parsing", 2018, and simdjson's
 // parse_eight_digits), here over 16. Written once for both register widths: a kernel's type
-// defines it as digit_ladder, with its target, its register type `V` and its intrinsics' prefix
-// `P` (_mm256 or _mm512), as a template would lose the target.
-#define VREL_DIGIT_LADDER(TARGET, V, P)                                                         \
-  [[TARGET, gnu::always_inline]] static V digit_ladder(V digits) {                              \
-    V x = P##_maddubs_epi16(digits, P##_set1_epi16(10 + (1 << 8)));                             \
-    x = P##_madd_epi16(x, P##_set1_epi32(100 + (1 << 16)));                                     \
-    x = P##_packus_epi32(x, x);                                                                 \
-    x = P##_madd_epi16(x, P##_set1_epi32(10000 + (1 << 16)));                                   \
-    return P##_add_epi64(P##_mul_epu32(x, P##_set1_epi32(100'000'000)), P##_srli_epi64(x, 32)); \
+// defines it as digit_ladder, with its target, its register type `V`, its intrinsics' prefix `P`
+// (_mm256 or _mm512) and its broadcast of a 64-bit integer, as a template would lose the target.
+#define VREL_DIGIT_LADDER(TARGET, V, P, SET1_EPI64)                                         \
+  [[TARGET, gnu::always_inline]] static V digit_ladder(V digits) {                          \
+    V x = P##_maddubs_epi16(digits, P##_set1_epi16(10 + (1 << 8)));                         \
+    x = P##_madd_epi16(x, P##_set1_epi32(100 + (1 << 16)));                                 \
+    x = P##_packus_epi32(x, x);                                                             \
+    x = P##_madd_epi16(x, P##_set1_epi32(10000 + (1 << 16)));                               \
+    return P##_add_epi64(P##_mul_epu32(x, SET1_EPI64(100'000'000)), P##_srli_epi64(x, 32)); \
   }
 
 }  // namespace vrel::fast
