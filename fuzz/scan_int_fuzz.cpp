@@ -61,11 +61,11 @@ void check_fast_parser(std::string_view text, std::size_t at, const vrel::Scanne
   // A long token is read on its own; in range, it is all leading zeros but its last digits.
   if (kind == vrel::swar::kLong)
     kind = vrel::swar::read_long_token(start, start + length, value) ? vrel::swar::kRespelled
-                                                                     : vrel::swar::kUnread;
-  if (kind == vrel::swar::kUnread) return;
+                                                                     : vrel::swar::kRejected;
+  if (kind == vrel::swar::kRejected) return;
   require(token.is_integer && value == token.value && token_end - at == length,
           "the fast parser reads a token as the scanner does");
-  require((kind == vrel::swar::kPlain) == (std::to_string(value) == rest.substr(0, length)),
+  require((kind == vrel::swar::kCanonical) == (std::to_string(value) == rest.substr(0, length)),
           "the fast parser calls plain the tokens written as their values are");
 }
 

@@ -1,10 +1,11 @@
-// What the fast path's parts share: what a run gives back, and the entry points that each
-// kernel fills in (plain_pass.hpp) and the choice among them (plain.cpp) calls.
+// What the fast path's parts share: what a run gives back, the entry points that each kernel
+// fills in (kernel_pass.hpp), and each kernel's entry, which the choice (kernel.cpp) reads.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "kernel.hpp"
 #include "lines.hpp"
 
 namespace vrel {
@@ -16,7 +17,7 @@ struct FastRun {
   std::size_t end;
 };
 
-namespace plain {
+namespace fast {
 
 // The entry points of one kernel, each its pass compiled for the kernel's instructions; what
 // each does is said in plain.hpp.
@@ -27,11 +28,27 @@ struct Pass {
   const char* (*nth_value)(const char* text, std::size_t size, bool in_token, std::uint64_t n);
 };
 
-extern const Pass kPortable;  // plain_portable.cpp
-extern const Pass kAvx2;      // plain_avx2.cpp, on x86-64
-extern const Pass kAvx512;    // plain_avx512.cpp, on x86-64
-extern const Pass kNeon;      // plain_neon.cpp, on 64-bit ARM
+// What a kernel's file gives the choice: NAME_kernel for the kernel named NAME in kernel.hpp's
+// list, defined by VREL_DEFINE_KERNEL (kernel_pass.hpp), or by VREL_KERNEL_NOT_BUILT in a
+// build for processors that lack its instructions (the AVX kernels are built for x86, 64-bit
+// and 32-bit, the NEON one for 64-bit ARM).
+struct KernelEntry {
+  const Pass* pass;  // nullptr where this build lacks the kernel
+  bool (*has_instructions)();
+  // Among the kernels that run here, the choice takes the one ranked highest, the fastest.
+  int speed;
+};
 
-}  // namespace plain
+#define VREL_DECLARE_KERNEL(name) extern const KernelEntry name##_kernel;
+VREL_EACH_KERNEL(VREL_DECLARE_KERNEL)
+#undef VREL_DECLARE_KERNEL
+
+#define VREL_KERNEL_NOT_BUILT(name) const KernelEntry name##_kernel = {nullptr, nullptr, 0}
+
+// The entry points of `kernel`, which must run here (the portable kernel's where the build
+// lacks it).
+const Pass& pass_for(Kernel kernel);
+
+}  // namespace fast
 
 }  // namespace vrel

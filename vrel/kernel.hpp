@@ -7,12 +7,20 @@
 #include <string_view>
 #include <vector>
 
+// Every kernel, one line each, in the order that tests and benchmarks list them: X(NAME) for the
+// kernel that kernel_NAME.cpp defines (see kernel_pass.hpp). Adding one is a line here, its
+// file, and the file's line in CMakeLists.txt.
+#define VREL_EACH_KERNEL(X) X(portable) X(avx2) X(avx512) X(neon)
+
 namespace vrel {
 
-enum class Kernel { portable, avx2, avx512, neon };
+#define VREL_KERNEL_ENUMERATOR(name) name,
+enum class Kernel { VREL_EACH_KERNEL(VREL_KERNEL_ENUMERATOR) };
+#undef VREL_KERNEL_ENUMERATOR
 
-inline constexpr std::array kKernels = {Kernel::portable, Kernel::avx2, Kernel::avx512,
-                                        Kernel::neon};
+#define VREL_KERNEL_VALUE(name) Kernel::name,
+inline constexpr std::array kKernels = {VREL_EACH_KERNEL(VREL_KERNEL_VALUE)};
+#undef VREL_KERNEL_VALUE
 
 std::string_view kernel_name(Kernel kernel);
 

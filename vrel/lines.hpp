@@ -99,7 +99,8 @@ class LineWriter {
  private:
   // The digits of `n` in decimal, 1 for 0. Numbers of one bit width have one count of digits
   // or, where a power of ten lies among them, two; adding the entry for the width carries
-  // into the high half once `n` reaches that power.
+  // into the high half once `n` reaches that power. (Kendall Willets' table, from Daniel Lemire's
+  // "Computing the number of digits of an integer even faster", 2021.)
   static std::size_t decimal_digits(std::uint32_t n) {
     static constexpr auto kByWidth = [] {
       std::array<std::uint64_t, 33> entries{};

@@ -57,7 +57,9 @@ inline constexpr auto kDigitMasks = [] {
   return masks;
 }();
 
-// The number written by eight digit values (0 to 9, one a byte, the first most significant).
+// The number written by eight digit values (0 to 9, one a byte, the first most significant):
+// the conversion of eight digits in one word with three multiplications that Wojciech Mula and
+// Daniel Lemire published ("Faster integer parsing", 2018; simdjson's parse_eight_digits).
 constexpr std::uint32_t eight_digit_value(std::uint64_t digits) {
   // Pairs first: each byte becomes ten times itself plus the next, so bytes 0, 2, 4 and 6
   // hold the two-digit numbers d01, d23, d45 and d67.
@@ -70,16 +72,17 @@ constexpr std::uint32_t eight_digit_value(std::uint64_t digits) {
   return static_cast<std::uint32_t>((outer + inner) >> 32);
 }
 
-// The high bit (0x80) of each byte of `word` that is `c`. Exact for every byte: adding 0x7F to
-// a byte's low seven bits carries into its high bit unless they are zero, and no carry leaves
-// the byte.
+// The high bit (0x80) of each byte of `word` that is `c`: the exact test for a zero byte of
+// Sean Eron Anderson's "Bit Twiddling Hacks". Exact for every byte: adding 0x7F to a byte's low
+// seven bits carries into its high bit unless they are zero, and no carry leaves the byte.
 constexpr std::uint64_t equal_bytes(std::uint64_t word, char c) {
   const std::uint64_t x = word ^ (static_cast<std::uint8_t>(c) * kEachByte);
   return ~(((x & kLow7) + kLow7) | x) & kHigh;
 }
 
 // The high bits of the eight bytes of `highs` (all its other bits clear) gathered into one
-// byte, the first byte's lowest.
+// byte, the first byte's lowest: one multiplication sums each high bit, shifted, into the top
+// byte (a word's stand-in for x86's movemask).
 constexpr std::uint64_t gather_high_bits(std::uint64_t highs) {
   return (highs >> 7) * 0x0102040810204080 >> 56;
 }
@@ -154,6 +157,7 @@ inline std::uint64_t sign_bits(const char* p) {
 constexpr int count_bits(std::uint64_t word) {
 #if (defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)) && \
     !defined(__POPCNT__)
+  // The parallel count in pairs, nibbles and bytes of "Hacker's Delight" (Henry S. Warren).
   word -= (word >> 1) & (0x55 * kEachByte);
   word = (word & (0x33 * kEachByte)) + ((word >> 2) & (0x33 * kEachByte));
   word = (word + (word >> 4)) & (0x0F * kEachByte);
@@ -165,14 +169,14 @@ constexpr int count_bits(std::uint64_t word) {
 
 // What reading a token found, as bits that a group's tokens combine with |.
 enum TokenKind : unsigned {
-  kPlain = 0,      // an optional '-', then digits with no leading zero, and not "-0": the token
-                   // is written exactly as its value is
-  kRespelled = 1,  // valid, yet its value is written otherwise: leading zeros, "-0", or a '+'
-                   // before them
-  kUnread = 2,     // not an integer in the 32-bit range (or, where a kernel says so, not read)
-  kLong = 4,       // 16 bytes or more, left unread for read_long_token
-  kPlus = 8,       // valid, a '+' and then digits written exactly as its value is ("+5", "+0"),
-                   // where a kernel tells it apart (read_token does not)
+  kCanonical = 0,      // an optional '-', then digits with no leading zero, and not "-0": the token
+                       // is written exactly as its value is
+  kRespelled = 1,      // valid, yet its value is written otherwise: leading zeros, "-0", or a '+'
+                       // before them
+  kRejected = 2,       // not an integer in the 32-bit range (or, where a kernel says so, not read)
+  kLong = 4,           // 16 bytes or more, left unread for read_long_token
+  kPlusCanonical = 8,  // valid, a '+' and then digits written exactly as its value is ("+5", "+0"),
+                       // where a kernel tells it apart (read_token does not)
 };
 
 // The `count` (0 to 16) bytes that end at `end` read as digits: their value, and whether they
@@ -212,11 +216,12 @@ inline TokenKind read_token(const char* p, std::size_t length, std::int32_t& val
   // Combined with & rather than &&, which could become a branch for each test.
   const bool valid =
       digits.all_digits & (count != 0) & (digits.value <= std::uint64_t{INT32_MAX} + negative);
-  const bool plain = (*p != '+') & ((p[sign] != '0') | ((count == 1) & !negative));
+  const bool canonical = (*p != '+') & ((p[sign] != '0') | ((count == 1) & !negative));
   value = signed_value(digits.value, negative);
   if (length >= 16) return kLong;
-  // A '+' counts as respelled: telling kPlus apart here costs plain tokens more than it saves.
-  return valid ? (plain ? kPlain : kRespelled) : kUnread;
+  // A '+' counts as respelled: telling kPlusCanonical apart here costs canonical tokens more than
+  // it saves.
+  return valid ? (canonical ? kCanonical : kRespelled) : kRejected;
 }
 
 // Reads the bytes from `p` to `end`, 16 or more, as an integer: an optional sign, then digits

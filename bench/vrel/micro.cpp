@@ -106,7 +106,7 @@ void BM_ReadToken(benchmark::State& state) {
     for (const auto& [start, length] : tokens) {
       std::int32_t value;
       if (vrel::swar::read_token(padded.data() + padding.size() + start, length, value) ==
-          vrel::swar::kPlain)
+          vrel::swar::kCanonical)
         sum ^= value;
     }
     benchmark::DoNotOptimize(sum);

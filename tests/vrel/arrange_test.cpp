@@ -153,10 +153,10 @@ TEST(ReadToken, AgreesWithTheReferenceScanner) {
       }
       continue;
     }
-    ASSERT_EQ(kind != swar::kUnread, reference.valid);
-    if (kind != swar::kUnread) {
+    ASSERT_EQ(kind != swar::kRejected, reference.valid);
+    if (kind != swar::kRejected) {
       EXPECT_EQ(value, reference.value);
-      EXPECT_EQ(kind == swar::kPlain, reference.plain);
+      EXPECT_EQ(kind == swar::kCanonical, reference.plain);
     }
   }
 }

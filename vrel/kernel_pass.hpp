@@ -1,32 +1,30 @@
 // The fast path's one shape, which every kernel fills in: bounds of tokens found 64 bytes at a
-// time from a bitmap of the white space, then groups read from those bounds. A kernel is a
-// type with four static functions:
-//
-//   std::uint64_t space_bits(const char* p);
-//     bit i set when p[i], of the 64 bytes at p, is white space;
-//   std::uint64_t sign_bits(const char* p);
-//     bit i set when p[i], of the 64 bytes at p, is '+' or '-';
-//   Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window);
-//     writes `window` plus the offset of each set bit of `changes` from `out` on, and returns
-//     the end of what it wrote; it may write up to 32 more;
-//   template <Forms kForms>
-//   unsigned read_group(const char* base, const Bound* bounds, Group& values);
-//     reads the values of the nine tokens whose starts and ends, from `base`, are `bounds`,
-//     each an optional sign and digits, and returns what it found in them, swar::TokenKind's
-//     bits combined, as `kForms` says (see Forms).
+// time from a bitmap of the white space, then groups read from those bounds. A kernel is a type
+// with the static functions that PassKernel names, and a file, kernel_NAME.cpp, that defines its
+// entry with VREL_DEFINE_KERNEL (see kernel.hpp for the list of kernels).
 //
 // Tokens of 16 bytes and more are read by read_long_token, alone, their neighbours keeping the
 // values that the kernel gave them. Values not parted by white space ("5-3", which is 5 and
 // -3) are bounded apart, once a group needs it, from the signs within tokens, and the group is
 // read again.
 //
-// A kernel's file instantiates the pass inside functions compiled for its instructions; the
-// pass is always inlined there, so every piece of it gets them.
+// The pass is always inlined into the entry points that VREL_DEFINE_KERNEL defines, which are
+// compiled for the kernel's instructions, so every piece of it gets them.
+//
+// The vector kernels read the tokens of a group several at a time, each in a 16-byte lane of a
+// register that holds the 16 bytes ending with the token, its last digit in the lane's last
+// byte whatever its length, and its bytes marked there from its length. Then the x86 kernels'
+// masks with a bit per byte tell which tokens are canonical, which valid and which long
+// (kernel_x86.hpp; NEON, which has no instruction that gathers such a mask, keeps a running
+// maximum of the digits' values instead), and a ladder of multiply-adds gives the values. A
+// token that fills its lane may run on before it, which the lane can't tell, so tokens of 16
+// bytes and more are left to read_long_token.
 #pragma once
 
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 
@@ -35,32 +33,49 @@
 #include "lines.hpp"
 #include "swar.hpp"
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#include <immintrin.h>
-#endif
+namespace vrel::fast {
 
-namespace vrel::plain {
-
-// How a kernel reads a group: a group is read as the last one needed, as the next one is likely
-// of the same kind, so that each kind costs only what it needs.
-enum class Forms {
-  // Plain groups, the fastest way: kUnread for any group that is not plain.
-  plain,
-  // Tokens of every form told apart: kPlus for valid tokens that are plain after a leading
-  // '+' (or kRespelled, where telling them apart costs a kernel more than it saves),
-  // kRespelled for other valid tokens that are not plain, kUnread for any that is not an
+// How much of a group's tokens a kernel's read_group tells apart. A pass reads each group in
+// the mode that the last one needed, as the next one is likely of the same kind, so that each
+// kind costs only what it needs.
+enum class ReadMode {
+  // Canonical groups alone, the fastest way: swar::kRejected for any group that is not.
+  canonical_only,
+  // Tokens of every form told apart: kPlusCanonical for valid tokens that are canonical after a
+  // leading '+' (or kRespelled, where telling them apart costs a kernel more than it saves),
+  // kRespelled for other valid tokens that are not canonical, kRejected for any that is not an
   // integer in the 32-bit range, or that has 16 bytes or more.
-  any,
-  // As `any`, but tokens of 16 bytes and more are left to read_long_token, their values
-  // unset: kLong for them, and kUnread only for a shorter token that is not valid. (A kernel
-  // whose reads cost the same either way may do this for `any` too.)
-  long_tokens,
+  every_form,
+  // As every_form, but tokens of 16 bytes and more are left to read_long_token, their values
+  // unset: kLong for them, and kRejected only for a shorter token that is not valid. (A kernel
+  // whose reads cost the same either way may do this for every_form too.)
+  long_apart,
 };
 
 // Bounds are offsets from where the pass began, a token's start and its end (the byte after
 // it) in turn.
 using Bound = std::uint32_t;
 inline constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
+
+// What a kernel is:
+//   space_bits(p): bit i set when p[i], of the 64 bytes at p, is white space;
+//   sign_bits(p): bit i set when p[i], of the 64 bytes at p, is '+' or '-';
+//   add_bounds(out, changes, window): writes `window` plus the offset of each set bit of
+//     `changes` from `out` on, and returns the end of what it wrote; it may write up to 32 more;
+//   read_group<mode>(base, bounds, values): reads the values of the nine tokens whose starts
+//     and ends, from `base`, are `bounds`, each an optional sign and digits, and returns what it
+//     found in them, swar::TokenKind's bits combined, as `mode` says.
+template <class K>
+concept PassKernel = requires(const char* p, Bound* out, std::uint64_t changes, Bound window,
+                              const Bound* bounds, Group& values) {
+  { K::space_bits(p) } -> std::same_as<std::uint64_t>;
+  { K::sign_bits(p) } -> std::same_as<std::uint64_t>;
+  { K::add_bounds(out, changes, window) } -> std::same_as<Bound*>;
+  { K::template read_group<ReadMode::canonical_only>(p, bounds, values) } -> std::same_as<unsigned>;
+  { K::template read_group<ReadMode::every_form>(p, bounds, values) } -> std::same_as<unsigned>;
+  { K::template read_group<ReadMode::long_apart>(p, bounds, values) } -> std::same_as<unsigned>;
+};
+
 // Bounds are found for this many windows of 64 bytes at a time: enough to amortize the
 // pause to read groups, few enough that a pass that stops at its first group (one it can't
 // take) wastes little.
@@ -94,7 +109,7 @@ constexpr std::uint64_t within(std::size_t window, std::size_t size) {
 // the window. A value starts where a token does, or at a sign within a token: in valid input
 // such a sign follows a digit, and starts a value of its own ("5-3"); in any other, the count
 // is wrong only after a fault, where the groups are not read.
-template <class K>
+template <PassKernel K>
 class ValueStarts {
  public:
   ValueStarts(const char* text, std::size_t size, bool in_token)
@@ -119,7 +134,7 @@ class ValueStarts {
   std::size_t window_ = 0;
 };
 
-template <class K>
+template <PassKernel K>
 [[gnu::always_inline]] inline std::uint64_t count_values(const char* text, std::size_t size,
                                                          bool in_token) {
   std::uint64_t values = 0;
@@ -128,7 +143,7 @@ template <class K>
   return values;
 }
 
-template <class K>
+template <PassKernel K>
 [[gnu::always_inline]] inline const char* nth_value(const char* text, std::size_t size,
                                                     bool in_token, std::uint64_t n) {
   ValueStarts<K> starts(text, size, in_token);
@@ -182,7 +197,7 @@ template <bool kAfterPlus>
   });
 }
 
-// Apart from the pass, whose loop over plain groups a second copy of the writing would cost
+// Apart from the pass, whose loop over canonical groups a second copy of the writing would cost
 // a few instructions a group. Only the x86 vector kernels tell a '+' apart, so on 32-bit x86
 // this may take SSE2, which copies a token in two instructions rather than eight.
 #if defined(__i386__)
@@ -196,14 +211,16 @@ template <bool kAfterPlus>
 }
 #undef PLUS_WRITER_TARGET
 
-// Reads a group as `forms` says.
-template <class K>
-[[gnu::always_inline]] inline unsigned read_group(Forms forms, const char* base,
+// Reads a group as `mode` says.
+template <PassKernel K>
+[[gnu::always_inline]] inline unsigned read_group(ReadMode mode, const char* base,
                                                   const Bound* bounds, Group& values) {
-  // Tests rather than a switch, whose table costs plain groups a few instructions more.
-  if (forms == Forms::plain) return K::template read_group<Forms::plain>(base, bounds, values);
-  if (forms == Forms::any) return K::template read_group<Forms::any>(base, bounds, values);
-  return K::template read_group<Forms::long_tokens>(base, bounds, values);
+  // Tests rather than a switch, whose table costs canonical groups a few instructions more.
+  if (mode == ReadMode::canonical_only)
+    return K::template read_group<ReadMode::canonical_only>(base, bounds, values);
+  if (mode == ReadMode::every_form)
+    return K::template read_group<ReadMode::every_form>(base, bounds, values);
+  return K::template read_group<ReadMode::long_apart>(base, bounds, values);
 }
 
 // Writes `window` plus the offset of each set bit of `changes`, and of each of `splits`
@@ -230,7 +247,7 @@ struct PassRun {
 // Writes up to `limit` groups from the `size` bytes at `text`, as arrange_groups does; values
 // within a token are found only with `split_values`, as the signs it takes cost the windows
 // of the other inputs a few instructions each.
-template <class K>
+template <PassKernel K>
 [[gnu::always_inline]] inline PassRun arrange_pass(const char* text, std::size_t size,
                                                    std::int64_t limit, LineWriter& out,
                                                    bool split_values) {
@@ -240,7 +257,7 @@ template <class K>
   std::uint64_t in_token = 0;  // 1 when the byte before the next window is in a token
   Bound resume = 0;            // just past the last group written
   Group values;
-  Forms forms = Forms::plain;  // what the last group needed
+  ReadMode mode = ReadMode::canonical_only;  // what the last group needed
   std::int64_t done = 0;
   for (std::size_t window = 0; window < size && done < limit;) {
     for (std::size_t round = 0; round < kWindowsPerRound && window < size; ++round, window += 64) {
@@ -263,34 +280,34 @@ template <class K>
       const Bound* const group = bounds.data() + used;
       // A group is read as the last one needed, and again as this one needs if that was
       // not enough.
-      const unsigned kinds = read_group<K>(forms, text, group, values);
-      if (kinds == swar::kPlain) {
-        forms = Forms::plain;
+      const unsigned kinds = read_group<K>(mode, text, group, values);
+      if (kinds == swar::kCanonical) {
+        mode = ReadMode::canonical_only;
         write_tokens<false>(out, values, text, group);
-      } else if (kinds == swar::kPlus) {
-        // Plain tokens, some after a '+', which is left out.
-        forms = Forms::any;
+      } else if (kinds == swar::kPlusCanonical) {
+        // Canonical tokens, some after a '+', which is left out.
+        mode = ReadMode::every_form;
         write_tokens_after_plus(out, values, text, group);
-      } else if (forms == Forms::plain) {
-        forms = Forms::any;
+      } else if (mode == ReadMode::canonical_only) {
+        mode = ReadMode::every_form;
         continue;
       } else {
-        if ((kinds & (swar::kUnread | swar::kLong)) == 0) [[likely]] {
-          forms = Forms::any;
+        if ((kinds & (swar::kRejected | swar::kLong)) == 0) [[likely]] {
+          mode = ReadMode::every_form;
         } else {
           // A token the kernel did not read may be a long one, which is read alone: the group
           // is read again in the way that leaves such tokens out if it was not.
-          if ((kinds & swar::kLong) == 0 && forms != Forms::long_tokens &&
+          if ((kinds & swar::kLong) == 0 && mode != ReadMode::long_apart &&
               holds_long_token(group)) {
-            forms = Forms::long_tokens;
+            mode = ReadMode::long_apart;
             continue;
           }
           // A token that still can't be read holds a fault, which the reference scanner
           // tells, or, unless they were found, values not parted by white space.
-          if ((kinds & swar::kUnread) != 0 ||
+          if ((kinds & swar::kRejected) != 0 ||
               ((kinds & swar::kLong) != 0 && !read_long_tokens(text, group, values)))
             return {{done, resume}, !split_values};
-          forms = Forms::long_tokens;
+          mode = ReadMode::long_apart;
         }
         // Each value is written anew.
         out.write_values(arrange(values), values,
@@ -306,7 +323,7 @@ template <class K>
   return {{done, resume}, false};
 }
 
-template <class K>
+template <PassKernel K>
 [[gnu::always_inline]] inline FastRun arrange_groups(const char* text, std::size_t size,
                                                      std::int64_t limit, LineWriter& out) {
   // A stretch is read without looking for values within tokens until a group needs it; then
@@ -323,107 +340,53 @@ template <class K>
   }
 }
 
-// The entry points of a kernel whose instructions its build always has (the AVX kernels,
-// chosen at run time, name theirs on entry points of their own).
-template <class K>
-constexpr Pass pass_of() {
-  return {arrange_groups<K>, count_values<K>, nth_value<K>};
+// The probe of a kernel whose instructions every processor of its build has.
+inline bool every_processor() {
+  return true;
 }
 
-// What the vector kernels share. They read the tokens of a group several at a time, each in a
-// 16-byte lane of a register that holds the 16 bytes ending with the token, its last digit in
-// the lane's last byte whatever its length, and its bytes marked there from its length. Then
-// the x86 kernels' masks with a bit per byte (bit i for byte i, 16 to a lane) tell which tokens
-// are plain, which valid and which long (read_lanes; NEON, which has no instruction that
-// gathers such a mask, keeps a running maximum of the digits' values instead), and a ladder of
-// multiply-adds gives the values. A token that fills its lane may run on before it, which the
-// lane can't tell, so tokens of 16 bytes and more are left to read_long_token.
+// Defines the entry of the kernel named `name` in kernel.hpp's list, `name##_kernel`: the pass
+// on the kernel type `K`, in entry points that carry the attributes that follow it (the target
+// of the kernel's instructions, for one chosen at run time), which the pass, always inlined
+// there, takes on. `has_instructions` says whether this processor runs it, `speed` ranks it
+// among the kernels that do (see KernelEntry).
+#define VREL_DEFINE_KERNEL(name, K, has_instructions, speed, ...)                              \
+  static_assert(PassKernel<K>);                                                                \
+  [[__VA_ARGS__]] static FastRun name##_arrange_groups(const char* text, std::size_t size,     \
+                                                       std::int64_t limit, LineWriter& out) {  \
+    return arrange_groups<K>(text, size, limit, out);                                          \
+  }                                                                                            \
+  [[__VA_ARGS__]] static std::uint64_t name##_count_values(const char* text, std::size_t size, \
+                                                           bool in_token) {                    \
+    return count_values<K>(text, size, in_token);                                              \
+  }                                                                                            \
+  [[__VA_ARGS__]] static const char* name##_nth_value(const char* text, std::size_t size,      \
+                                                      bool in_token, std::uint64_t n) {        \
+    return nth_value<K>(text, size, in_token, n);                                              \
+  }                                                                                            \
+  static constexpr Pass name##_pass = {name##_arrange_groups, name##_count_values,             \
+                                       name##_nth_value};                                      \
+  const KernelEntry name##_kernel = {&name##_pass, has_instructions, speed}
 
-#if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-// The 16 bytes that end with token `i` of a group. Inlined into the kernels, whose
-// instructions include SSE2, which 32-bit x86 may lack.
-[[gnu::always_inline, gnu::target("sse2")]] inline __m128i ending(const char* base,
-                                                                  const Bound* bounds,
-                                                                  std::size_t i) {
-  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + bounds[2 * i + 1] - 16));
-}
-#endif
-
-// A 16-bit pattern repeated in every lane of a mask.
-template <class Mask>
-constexpr Mask each_lane(std::uint16_t bits) {
-  Mask mask = 0;
-  for (std::size_t lane = 0; lane < 8 * sizeof(Mask); lane += 16)
-    mask |= Mask{bits} << lane;
-  return mask;
-}
-
-// What read_lanes finds in each lane.
-template <class Mask>
-struct LaneTokens {
-  Mask negative;     // the leading '-' of a negative number
-  Mask digits;       // the bytes that must be the digits (none in a long token's lane, with
-                     // Forms::long_tokens)
-  Mask unread;       // any bit set: a token in that lane is not valid, or too long for it
-  Mask respelled;    // any bit set: a token in that lane has a leading zero
-  Mask plus;         // the leading '+' of a token
-  Mask long_tokens;  // with Forms::long_tokens, the first bit of each long token's lane
+// The offsets of the set bits of each byte, in order, and how many there are: the kernels that
+// write bounds a byte of a mask at a time look them up (the table of set-bit indices of
+// simdjson's bit indexing, by Geoff Langdale and Daniel Lemire, in "Parsing Gigabytes of JSON
+// per Second", 2019, a byte rather than a word at a time).
+template <class Offset>
+struct SetBits {
+  std::array<std::array<Offset, 8>, 256> offsets{};
+  std::array<std::uint8_t, 256> counts{};
 };
-
-// Reads the lanes' tokens from masks of their bytes: the token's own bytes, and which bytes
-// are '-', '+', '0' and not a digit. With Forms::long_tokens, the lanes of tokens of 16 bytes
-// or more are left out of the other masks, as read_long_token reads those tokens; otherwise
-// such a token is unread.
-template <Forms kForms, class Mask>
-constexpr LaneTokens<Mask> read_lanes(Mask token, Mask minus, Mask plus, Mask zero,
-                                      Mask non_digit) {
-  // A bit shifted in from the lane below only clears a first byte at a lane's byte 0, that
-  // of a token of 16 bytes or more.
-  constexpr Mask kFirstByte = each_lane<Mask>(0x0001);
-  constexpr Mask kLastByte = each_lane<Mask>(0x8000);
-  constexpr bool kLong = kForms == Forms::long_tokens;
-  const Mask long_tokens = token & kFirstByte;
-  const Mask short_lanes = kLong ? ~(long_tokens * 0xFFFF) : ~Mask{0};
-  const Mask first = token & ~(token << 1);
-  const Mask negative = first & minus;
-  const Mask sign = first & (minus | plus);
-  const Mask digits = token & ~sign & short_lanes;
-  const Mask unread = (digits & non_digit)                   // a byte that is not a digit
-                      | (~digits & kLastByte & short_lanes)  // no digit at all
-                      | (kLong ? 0 : long_tokens);           // 16 bytes or more
-  // A leading zero: a first digit '0' that is not the last byte, or is the last byte after a
-  // '-' ("-0").
-  const Mask first_digit = digits & ~(digits << 1);
-  const Mask respelled = first_digit & zero & (~kLastByte | negative << 1);
-  return {negative, digits, unread, respelled, sign & plus, kLong ? long_tokens : 0};
-}
-
-// What a kernel's lanes find in a group, gathered over its reads of a few tokens at a time.
-template <class Mask>
-struct GroupKinds {
-  Mask unread = 0;
-  Mask respelled = 0;
-  Mask plus = 0;
-  Mask long_tokens = 0;
-
-  // Adds what read_lanes found, and the lanes whose values are out of range for their sign.
-  template <Forms kForms>
-  void add(const LaneTokens<Mask>& lanes, Mask too_large) {
-    if constexpr (kForms == Forms::plain) {
-      unread |= lanes.unread | lanes.respelled | lanes.plus | too_large;
-    } else {
-      unread |= lanes.unread | too_large;
-      respelled |= lanes.respelled;
-      plus |= lanes.plus;
-      long_tokens |= lanes.long_tokens;
-    }
+template <class Offset>
+inline constexpr SetBits<Offset> kSetBits = [] {
+  SetBits<Offset> table;
+  for (std::size_t bits = 0; bits < 256; ++bits) {
+    std::size_t n = 0;
+    for (std::size_t bit = 0; bit < 8; ++bit)
+      if ((bits >> bit & 1) != 0) table.offsets[bits][n++] = static_cast<Offset>(bit);
+    table.counts[bits] = static_cast<std::uint8_t>(n);
   }
+  return table;
+}();
 
-  // As swar::TokenKind's bits.
-  unsigned kinds() const {
-    return (unread != 0 ? swar::kUnread : 0u) | (respelled != 0 ? swar::kRespelled : 0u) |
-           (plus != 0 ? swar::kPlus : 0u) | (long_tokens != 0 ? swar::kLong : 0u);
-  }
-};
-
-}  // namespace vrel::plain
+}  // namespace vrel::fast

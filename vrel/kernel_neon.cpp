@@ -4,21 +4,21 @@
 // White space, and signs: four registers loaded byte by byte in turn (byte i of the window in
 // register i % 4), each byte compared with a table's entry for its low four bits, and the four
 // comparisons folded by shifts and inserts into a mask with a bit per byte. Bounds: a table
-// gives the offsets of the set bits of each byte of that mask. Tokens: each register takes the
-// 16 bytes that end with one token, its last digit in the register's last byte; the token's
-// length, compared with each byte's place, marks its bytes and its first byte (none of a token
-// of 16 bytes or more, when read_long_token reads it). The digits' values, all else zeroed, are
-// gathered in a running maximum, which finds any byte that is not a digit, a sign where none may
-// stand, and, with one taken from the first digit, a leading zero. Values: the ladder of the other
-// kernels, pairs (x10), fours (x100), eights (x10000) by widening multiplies and pairwise adds,
-// then the top eight digits x10^8 added in 32 bits, exact for every value below 22 x 10^8; then the
-// sign, and a test that the value fits 32 bits.
-#include "plain_pass.hpp"
+// gives the offsets of the set bits of each byte of that mask (kSetBits). Tokens: each register
+// takes the 16 bytes that end with one token, its last digit in the register's last byte; the
+// token's length, compared with each byte's place, marks its bytes and its first byte (none of a
+// token of 16 bytes or more, when read_long_token reads it). The digits' values, all else zeroed,
+// are gathered in a running maximum, which finds any byte that is not a digit, a sign where none
+// may stand, and, with one taken from the first digit, a leading zero. Values: the ladder of the
+// other kernels, pairs (x10), fours (x100), eights (x10000) by widening multiplies and pairwise
+// adds, then the top eight digits x10^8 added in 32 bits, exact for every value below 22 x 10^8;
+// then the sign, and a test that the value fits 32 bits.
+#include "kernel_pass.hpp"
 
 #if defined(__aarch64__) || defined(_M_ARM64)
 #include <arm_neon.h>
 
-namespace vrel::plain {
+namespace vrel::fast {
 
 namespace {
 
@@ -68,27 +68,15 @@ struct Neon {
   // A byte of the mask at a time: a table gives the offsets of its set bits as bounds, which
   // are moved to the byte's place in the window and written eight at a time.
   static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
-    static constexpr auto kTable = [] {
-      struct {
-        std::array<std::array<Bound, 8>, 256> offsets{};
-        std::array<std::uint8_t, 256> counts{};
-      } table;
-      for (std::size_t bits = 0; bits < 256; ++bits) {
-        std::size_t n = 0;
-        for (std::size_t bit = 0; bit < 8; ++bit)
-          if ((bits >> bit & 1) != 0) table.offsets[bits][n++] = static_cast<Bound>(bit);
-        table.counts[bits] = static_cast<std::uint8_t>(n);
-      }
-      return table;
-    }();
+    const SetBits<Bound>& table = kSetBits<Bound>;
     uint32x4_t place = vdupq_n_u32(window);
     for (std::size_t byte = 0; byte < 8; ++byte, changes >>= 8) {
       const std::size_t bits = changes & 0xFF;
-      uint32x4x2_t bounds = vld1q_u32_x2(kTable.offsets[bits].data());
+      uint32x4x2_t bounds = vld1q_u32_x2(table.offsets[bits].data());
       bounds.val[0] = vaddq_u32(bounds.val[0], place);
       bounds.val[1] = vaddq_u32(bounds.val[1], place);
       vst1q_u32_x2(out, bounds);
-      out += kTable.counts[bits];
+      out += table.counts[bits];
       place = vaddq_u32(place, vdupq_n_u32(8));
     }
     return out;
@@ -114,16 +102,17 @@ struct Neon {
 
   // Reads token `kToken` of the group, whose length is byte `kLane` of `lengths` and whose
   // bounds are offsets from 16 bytes after `before`, and adds to the running maxima `unread`
-  // and `respelled` what it found (above 9: a fault, or a token that is not plain), or, with
-  // Forms::plain, to `unread` alone. With Forms::long_tokens, a token of 16 bytes or more has
-  // no bytes marked, so that it finds nothing and its value is 0, which read_long_token sets.
-  template <Forms kForms, std::size_t kToken, int kLane>
+  // and `respelled` what it found (above 9: a fault, or a token that is not canonical), or, with
+  // ReadMode::canonical_only, to `unread` alone. With ReadMode::long_apart, a token of 16 bytes or
+  // more has no bytes marked, so that it finds nothing and its value is 0, which read_long_token
+  // sets.
+  template <ReadMode kMode, std::size_t kToken, int kLane>
   static Token read_token(const char* before, const Bound* bounds, uint8x16_t lengths,
                           uint8x16_t& unread, uint8x16_t& respelled) {
-    constexpr bool kAnyForm = kForms != Forms::plain;
+    constexpr bool kAnyForm = kMode != ReadMode::canonical_only;
     const uint8x16_t length = vdupq_laneq_u8(lengths, kLane);
     const uint8x16_t places = vld1q_u8(kPlaces.data());
-    constexpr bool kLong = kForms == Forms::long_tokens;
+    constexpr bool kLong = kMode == ReadMode::long_apart;
     const uint8x16_t token =
         kLong ? vandq_u8(vcgeq_u8(length, places), vcltq_u8(length, vdupq_n_u8(16)))
               : vcgeq_u8(length, places);
@@ -144,8 +133,8 @@ struct Neon {
     if constexpr (kAnyForm) {
       const uint8x16_t leading_minus = vandq_u8(minus, first);
       unread = vmaxq_u8(unread, digits);
-      // A '+' stays in, and is above 9: a token with one is respelled, never kPlus, as writing
-      // a group's values anew costs here about what copying its tokens past their '+' does.
+      // A '+' stays in, and is above 9: a token with one is respelled, never kPlusCanonical, as
+      // writing a group's values anew costs here about what copying its tokens past their '+' does.
       respelled = vmaxq_u8(respelled, vaddq_u8(vbicq_u8(values, leading_minus), first_digit));
       return {digits, leading_minus};
     } else {
@@ -190,18 +179,18 @@ struct Neon {
     return vreinterpretq_s32_u32(vsubq_u32(veorq_u32(magnitude, negative), negative));
   }
 
-  template <Forms kForms>
+  template <ReadMode kMode>
   static unsigned read_group(const char* base, const Bound* bounds, Group& values) {
     const uint8x16_t lengths = Neon::lengths(bounds);
     // Tokens of 16 bytes and more are too long for a register: above 9 once 6 is taken away,
     // unless read_long_token reads them.
     uint8x16_t unread =
-        kForms == Forms::long_tokens ? vdupq_n_u8(0) : vqsubq_u8(lengths, vdupq_n_u8(6));
+        kMode == ReadMode::long_apart ? vdupq_n_u8(0) : vqsubq_u8(lengths, vdupq_n_u8(6));
     uint8x16_t respelled = vdupq_n_u8(0);
     // The 16 bytes that end with a token start here plus its end.
     const char* const before = base - 16;
     const auto read = [&]<std::size_t kToken, int kLane = static_cast<int>(kToken)>() {
-      return read_token<kForms, kToken, kLane>(before, bounds, lengths, unread, respelled);
+      return read_token<kMode, kToken, kLane>(before, bounds, lengths, unread, respelled);
     };
     vst1q_s32(values.data(),
               values_of(read.template operator()<0>(), read.template operator()<1>(),
@@ -211,8 +200,8 @@ struct Neon {
                         read.template operator()<6>(), read.template operator()<7>(), unread));
     const Token last = read.template operator()<8, 11>();
     values[8] = vgetq_lane_s32(values_of(last, last, last, last, unread), 0);
-    const bool long_token = kForms == Forms::long_tokens && vmaxvq_u8(lengths) >= 16;
-    return (vmaxvq_u8(unread) > kLargestDigit ? swar::kUnread : 0u) |
+    const bool long_token = kMode == ReadMode::long_apart && vmaxvq_u8(lengths) >= 16;
+    return (vmaxvq_u8(unread) > kLargestDigit ? swar::kRejected : 0u) |
            (vmaxvq_u8(respelled) > kLargestDigit ? swar::kRespelled : 0u) |
            (long_token ? swar::kLong : 0u);
   }
@@ -220,8 +209,13 @@ struct Neon {
 
 }  // namespace
 
-const Pass kNeon = pass_of<Neon>();
+// Advanced SIMD is part of every 64-bit ARM processor: no probe.
+VREL_DEFINE_KERNEL(neon, Neon, every_processor, 1);
 
-}  // namespace vrel::plain
+}  // namespace vrel::fast
 
+#else
+namespace vrel::fast {
+VREL_KERNEL_NOT_BUILT(neon);
+}  // namespace vrel::fast
 #endif

@@ -4,14 +4,13 @@
 // gathers the offsets of a window's token starts and ends. Tokens: each of four
 // 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
 // the lane's last byte; masks of the lanes' bytes ('-', '+', '0', not a digit, the token's
-// own) tell which tokens are valid and which plain (read_lanes). Values: the digits, all else
-// zeroed, go down a ladder of multiply-adds, digits into pairs (x10), pairs into fours (x100),
-// fours into eights (x10000), and the top two digits x10^8 are added in 64 bits; then the sign, and
-// a test that the value fits 32 bits. The AVX2 kernel does the same two tokens at a time.
-#include "plain_pass.hpp"
+// own) tell which tokens are valid and which canonical (read_lanes). Values: the digits, all else
+// zeroed, go down the ladder of multiply-adds (VREL_DIGIT_LADDER); then the sign, and a test
+// that the value fits 32 bits. The AVX2 kernel does the same two tokens at a time.
+#include "kernel_pass.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#include <immintrin.h>
+#include "kernel_x86.hpp"
 
 // GCC 12 takes the undefined vector that its own intrinsics start from for a fault (its bug
 // 105593), certain of it when compiling for 32-bit x86.
@@ -24,7 +23,7 @@
 // it is only called once the processor is known to have them.
 #define KERNEL_TARGET gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi2,avx2,bmi,bmi2")
 
-namespace vrel::plain {
+namespace vrel::fast {
 
 namespace {
 
@@ -48,9 +47,10 @@ struct Avx512 {
     _mm512_storeu_si512(out, _mm512_add_epi32(base, _mm512_cvtepu8_epi32(sixteen)));
   }
 
-  // The offsets of the set bits gathered into the low bytes of a register by one compress,
-  // then widened 16 at a time. The first 32 are always written: a window often has 16 or so,
-  // so a branch on whether there are more than 16 would often be mispredicted.
+  // The offsets of the set bits gathered into the low bytes of a register by one compress, as
+  // simdjson's AVX-512 kernel flattens set bits, then widened 16 at a time. The first 32 are
+  // always written: a window often has 16 or so, so a branch on whether there are more than 16
+  // would often be mispredicted.
   [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
     static constexpr auto kOffsets = [] {
       std::array<std::uint8_t, 64> offsets{};
@@ -71,6 +71,8 @@ struct Avx512 {
     return end;
   }
 
+  VREL_DIGIT_LADDER(KERNEL_TARGET, __m512i, _mm512, _mm512_set1_epi64)
+
   // The four lanes in order.
   [[KERNEL_TARGET]] static __m512i four(__m128i a, __m128i b, __m128i c, __m128i d) {
     return _mm512_inserti32x4(
@@ -89,7 +91,7 @@ struct Avx512 {
 
   // Reads the tokens numbered `a` to `d` of the group into lanes, where `token` marks their
   // bytes; returns their values in order, and adds what it found in them to `found`.
-  template <Forms kForms>
+  template <ReadMode kMode>
   [[KERNEL_TARGET]] static __m128i read_four(const char* base, const Bound* bounds, std::size_t a,
                                              std::size_t b, std::size_t c, std::size_t d,
                                              std::uint64_t token,
@@ -98,21 +100,14 @@ struct Avx512 {
                               ending(base, bounds, c), ending(base, bounds, d));
 
     const __m512i digits = _mm512_sub_epi8(text, _mm512_set1_epi8('0'));
-    const LaneTokens<std::uint64_t> lanes = read_lanes<kForms, std::uint64_t>(
+    const LaneTokens<std::uint64_t> lanes = read_lanes<kMode, std::uint64_t>(
         token, _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('-')),
-        kForms != Forms::plain ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
+        kMode != ReadMode::canonical_only ? _mm512_cmpeq_epi8_mask(text, _mm512_set1_epi8('+')) : 0,
         _mm512_cmpeq_epi8_mask(digits, _mm512_setzero_si512()),
         _mm512_cmpgt_epu8_mask(digits, _mm512_set1_epi8(9)));
 
-    // The ladder: in each lane, four 32-bit sums of four digits become [d0-d7, d8-d15] twice.
     // A long token's lane has no digits, so its value is 0, never too large.
-    __m512i x = _mm512_maskz_mov_epi8(lanes.digits, digits);
-    x = _mm512_maddubs_epi16(x, _mm512_set1_epi16(10 + (1 << 8)));
-    x = _mm512_madd_epi16(x, _mm512_set1_epi32(100 + (1 << 16)));
-    x = _mm512_packus_epi32(x, x);
-    x = _mm512_madd_epi16(x, _mm512_set1_epi32(10000 + (1 << 16)));
-    const __m512i magnitude = _mm512_add_epi64(_mm512_mul_epu32(x, _mm512_set1_epi64(100'000'000)),
-                                               _mm512_srli_epi64(x, 32));
+    const __m512i magnitude = digit_ladder(_mm512_maskz_mov_epi8(lanes.digits, digits));
 
     // The first 64 bits of each lane are the ones used; a lane is negative when either half of
     // the lane's mask of its '-' has a bit.
@@ -123,7 +118,7 @@ struct Avx512 {
     const __m512i largest = _mm512_mask_add_epi64(_mm512_set1_epi64(INT32_MAX), negative,
                                                   _mm512_set1_epi64(INT32_MAX), one);
     const __mmask8 too_large = _mm512_mask_cmpgt_epu64_mask(0x55, magnitude, largest);
-    found.add<kForms>(lanes, too_large);
+    found.add<kMode>(lanes, too_large);
 
     const __m512i value =
         _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
@@ -131,7 +126,7 @@ struct Avx512 {
         _mm512_setr_epi32(0, 4, 8, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), value));
   }
 
-  template <Forms kForms>
+  template <ReadMode kMode>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
     GroupKinds<std::uint64_t> found;
@@ -144,31 +139,28 @@ struct Avx512 {
     const std::uint64_t last_marks =
         (std::uint64_t{0xFFFF} << (16 - std::min<Bound>(bounds[17] - bounds[16], 16)) & 0xFFFF) *
         each_lane<std::uint64_t>(1);
-    _mm_storeu_si128(fours, read_four<kForms>(base, bounds, 0, 1, 2, 3, marks[0], found));
-    _mm_storeu_si128(fours + 1, read_four<kForms>(base, bounds, 4, 5, 6, 7, marks[1], found));
-    values[8] = _mm_cvtsi128_si32(read_four<kForms>(base, bounds, 8, 8, 8, 8, last_marks, found));
+    _mm_storeu_si128(fours, read_four<kMode>(base, bounds, 0, 1, 2, 3, marks[0], found));
+    _mm_storeu_si128(fours + 1, read_four<kMode>(base, bounds, 4, 5, 6, 7, marks[1], found));
+    values[8] = _mm_cvtsi128_si32(read_four<kMode>(base, bounds, 8, 8, 8, 8, last_marks, found));
     return found.kinds();
   }
 };
 
 }  // namespace
 
-[[KERNEL_TARGET]] static FastRun arrange_avx512(const char* text, std::size_t size,
-                                                std::int64_t limit, LineWriter& out) {
-  return arrange_groups<Avx512>(text, size, limit, out);
-}
-[[KERNEL_TARGET]] static std::uint64_t count_avx512(const char* text, std::size_t size,
-                                                    bool in_token) {
-  return count_values<Avx512>(text, size, in_token);
-}
-[[KERNEL_TARGET]] static const char* nth_avx512(const char* text, std::size_t size, bool in_token,
-                                                std::uint64_t n) {
-  return nth_value<Avx512>(text, size, in_token, n);
-}
+// On 32-bit x86 this kernel ranks below the AVX2 one: there no general register holds a 64-bit
+// mask, so each of its masks leaves a mask register through memory (70 such moves in its pass,
+// against 8 in the 64-bit build) and each operation on one takes two instructions. Measured
+// natively on a Xeon, over 100 MB of canonical groups, the 32-bit AVX-512 kernel spent 200 ms of
+// CPU where the 32-bit AVX2 kernel spent 117.
+VREL_DEFINE_KERNEL(avx512, Avx512, has_avx512, sizeof(void*) == 4 ? 2 : 4, KERNEL_TARGET);
 
-const Pass kAvx512 = {arrange_avx512, count_avx512, nth_avx512};
-
-}  // namespace vrel::plain
+}  // namespace vrel::fast
 
 #undef KERNEL_TARGET
+
+#else
+namespace vrel::fast {
+VREL_KERNEL_NOT_BUILT(avx512);
+}  // namespace vrel::fast
 #endif

@@ -1,8 +1,8 @@
 // The portable kernel, which every processor runs: white space found with SSE2 on x86-64 and
 // with words elsewhere, a token at a time read from two words (swar.hpp).
-#include "plain_pass.hpp"
+#include "kernel_pass.hpp"
 
-namespace vrel::plain {
+namespace vrel::fast {
 
 namespace {
 
@@ -16,9 +16,9 @@ struct Portable {
 
   // Tells the forms apart, and leaves long tokens to read_long_token, in any case: it costs
   // nothing here.
-  template <Forms kForms>
+  template <ReadMode kMode>
   static unsigned read_group(const char* base, const Bound* bounds, Group& values) {
-    unsigned kinds = swar::kPlain;
+    unsigned kinds = swar::kCanonical;
     for (std::size_t i = 0; i < kGroupSize; ++i)
       kinds |= swar::read_token(base + bounds[2 * i], bounds[2 * i + 1] - bounds[2 * i], values[i]);
     return kinds;
@@ -27,6 +27,7 @@ struct Portable {
 
 }  // namespace
 
-const Pass kPortable = pass_of<Portable>();
+// No target: the build's own instructions.
+VREL_DEFINE_KERNEL(portable, Portable, every_processor, 0);
 
-}  // namespace vrel::plain
+}  // namespace vrel::fast

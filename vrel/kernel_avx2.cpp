@@ -1,24 +1,23 @@
 // The AVX2 kernel (with BMI1 and BMI2), two tokens at a time.
 //
 // White space: two compares of 32 bytes give a mask with a bit per byte. Bounds: a table gives
-// the offsets of the token starts and ends in each byte of that mask. Tokens: each of two
-// 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
+// the offsets of the token starts and ends in each byte of that mask (kSetBits). Tokens: each of
+// two 16-byte lanes takes the 16 bytes that end with one token, so the token's last digit lies in
 // the lane's last byte; masks of the lanes' bytes ('-', '+', '0', not a digit, the token's
-// own) tell which tokens are valid and which plain (read_lanes). Values: the digits, all else
-// zeroed, go down a ladder of multiply-adds, digits into pairs (x10), pairs into fours (x100),
-// fours into eights (x10000), and the top two digits x10^8 are added in 64 bits; then the sign, and
-// a test that the value fits 32 bits. The AVX-512 kernel does the same four tokens at a time.
-#include "plain_pass.hpp"
+// own) tell which tokens are valid and which canonical (read_lanes). Values: the digits, all else
+// zeroed, go down the ladder of multiply-adds (VREL_DIGIT_LADDER); then the sign, and a test
+// that the value fits 32 bits. The AVX-512 kernel does the same four tokens at a time.
+#include "kernel_pass.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#include <immintrin.h>
+#include "kernel_x86.hpp"
 
 // Every function here that touches the registers is compiled for the kernel's instructions;
 // it is only called once the processor is known to have them. BMI1 makes each "and not" of the
 // masks, and each step of a walk over a mask's bits, one instruction instead of two.
 #define KERNEL_TARGET gnu::target("avx2,bmi,bmi2")
 
-namespace vrel::plain {
+namespace vrel::fast {
 
 namespace {
 
@@ -55,17 +54,10 @@ struct Avx2 {
   // A byte of the mask at a time: a table gives the offsets of its set bits, which are
   // widened and written eight at a time.
   [[KERNEL_TARGET]] static Bound* add_bounds(Bound* out, std::uint64_t changes, Bound window) {
-    static constexpr auto kOffsets = [] {
-      std::array<std::array<std::uint8_t, 8>, 256> offsets{};
-      for (std::size_t bits = 0; bits < offsets.size(); ++bits)
-        for (std::size_t bit = 0, n = 0; bit < 8; ++bit)
-          if ((bits >> bit & 1) != 0) offsets[bits][n++] = static_cast<std::uint8_t>(bit);
-      return offsets;
-    }();
     for (std::size_t byte = 0; byte < 8; ++byte) {
       const auto bits = static_cast<std::uint8_t>(changes >> (8 * byte));
-      const __m256i offsets = _mm256_cvtepu8_epi32(
-          _mm_loadl_epi64(reinterpret_cast<const __m128i*>(kOffsets[bits].data())));
+      const __m256i offsets = _mm256_cvtepu8_epi32(_mm_loadl_epi64(
+          reinterpret_cast<const __m128i*>(kSetBits<std::uint8_t>.offsets[bits].data())));
       const auto base = static_cast<int>(window + 8 * byte);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
                           _mm256_add_epi32(offsets, _mm256_set1_epi32(base)));
@@ -73,6 +65,8 @@ struct Avx2 {
     }
     return out;
   }
+
+  VREL_DIGIT_LADDER(KERNEL_TARGET, __m256i, _mm256, _mm256_set1_epi64x)
 
   // The two lanes in order.
   [[KERNEL_TARGET]] static __m256i two(__m128i a, __m128i b) {
@@ -117,7 +111,7 @@ struct Avx2 {
   // Reads the tokens numbered `a` and `b` of the group into lanes, where `token` marks their
   // bytes; returns their values in order in the low 64 bits, and adds what it found in them to
   // `found`.
-  template <Forms kForms>
+  template <ReadMode kMode>
   [[KERNEL_TARGET]] static __m128i read_two(const char* base, const Bound* bounds, std::size_t a,
                                             std::size_t b, __m256i token,
                                             GroupKinds<std::uint32_t>& found) {
@@ -127,23 +121,17 @@ struct Avx2 {
     const __m256i digits = _mm256_sub_epi8(text, _mm256_set1_epi8('0'));
     const __m256i minus = _mm256_cmpeq_epi8(text, _mm256_set1_epi8('-'));
     const __m256i digit = _mm256_cmpeq_epi8(_mm256_min_epu8(digits, _mm256_set1_epi8(9)), digits);
-    const LaneTokens<std::uint32_t> lanes = read_lanes<kForms, std::uint32_t>(
+    const LaneTokens<std::uint32_t> lanes = read_lanes<kMode, std::uint32_t>(
         static_cast<std::uint32_t>(bits(token)), static_cast<std::uint32_t>(bits(minus)),
-        kForms != Forms::plain
+        kMode != ReadMode::canonical_only
             ? static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(text, _mm256_set1_epi8('+'))))
             : 0,
         static_cast<std::uint32_t>(bits(_mm256_cmpeq_epi8(digits, zero))),
         ~static_cast<std::uint32_t>(bits(digit)));
 
-    // The ladder: in each lane, four 32-bit sums of four digits become [d0-d7, d8-d15] twice.
     // The token's digits alone: its sign, and the bytes before it, are zeroed.
-    __m256i x = _mm256_and_si256(_mm256_and_si256(token, digit), digits);
-    x = _mm256_maddubs_epi16(x, _mm256_set1_epi16(10 + (1 << 8)));
-    x = _mm256_madd_epi16(x, _mm256_set1_epi32(100 + (1 << 16)));
-    x = _mm256_packus_epi32(x, x);
-    x = _mm256_madd_epi16(x, _mm256_set1_epi32(10000 + (1 << 16)));
-    const __m256i magnitude = _mm256_add_epi64(_mm256_mul_epu32(x, _mm256_set1_epi64x(100'000'000)),
-                                               _mm256_srli_epi64(x, 32));
+    const __m256i magnitude =
+        digit_ladder(_mm256_and_si256(_mm256_and_si256(token, digit), digits));
 
     // Both 64-bit halves of each lane hold its value; a lane is negative when its sign bytes,
     // summed over each half and then over both, are not zero. A '-' anywhere but at the start
@@ -155,49 +143,41 @@ struct Avx2 {
         _mm256_cmpgt_epi64(_mm256_add_epi64(magnitude, negative), _mm256_set1_epi64x(INT32_MAX));
     // A long token's lane, whose value is read_long_token's, has no digits to be too large.
     const auto too_large_bits = static_cast<std::uint32_t>(bits(too_large));
-    found.add<kForms>(
-        lanes, kForms == Forms::long_tokens ? too_large_bits & lanes.digits : too_large_bits);
+    found.add<kMode>(
+        lanes, kMode == ReadMode::long_apart ? too_large_bits & lanes.digits : too_large_bits);
 
     const __m256i value = _mm256_sub_epi64(_mm256_xor_si256(magnitude, negative), negative);
     return _mm256_castsi256_si128(
         _mm256_permutevar8x32_epi32(value, _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0)));
   }
 
-  template <Forms kForms>
+  template <ReadMode kMode>
   [[KERNEL_TARGET]] static unsigned read_group(const char* base, const Bound* bounds,
                                                Group& values) {
     GroupKinds<std::uint32_t> found;
     const __m256i lengths = first_eight_lengths(bounds);
     for (std::size_t i = 0; i < 8; i += 2)
-      _mm_storel_epi64(
-          reinterpret_cast<__m128i*>(values.data() + i),
-          read_two<kForms>(base, bounds, i, i + 1, marks_of(lengths, i, i + 1), found));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(values.data() + i),
+                       read_two<kMode>(base, bounds, i, i + 1, marks_of(lengths, i, i + 1), found));
     // The last token in both lanes.
     const __m256i last =
         marks_of(_mm256_set1_epi8(static_cast<char>(std::min<Bound>(bounds[17] - bounds[16], 16))));
-    values[8] = _mm_cvtsi128_si32(read_two<kForms>(base, bounds, 8, 8, last, found));
+    values[8] = _mm_cvtsi128_si32(read_two<kMode>(base, bounds, 8, 8, last, found));
     return found.kinds();
   }
 };
 
 }  // namespace
 
-[[KERNEL_TARGET]] static FastRun arrange_avx2(const char* text, std::size_t size,
-                                              std::int64_t limit, LineWriter& out) {
-  return arrange_groups<Avx2>(text, size, limit, out);
-}
-[[KERNEL_TARGET]] static std::uint64_t count_avx2(const char* text, std::size_t size,
-                                                  bool in_token) {
-  return count_values<Avx2>(text, size, in_token);
-}
-[[KERNEL_TARGET]] static const char* nth_avx2(const char* text, std::size_t size, bool in_token,
-                                              std::uint64_t n) {
-  return nth_value<Avx2>(text, size, in_token, n);
-}
+// On 32-bit x86 too, ahead of the AVX-512 kernel (see kernel_avx512.cpp).
+VREL_DEFINE_KERNEL(avx2, Avx2, has_avx2, 3, KERNEL_TARGET);
 
-const Pass kAvx2 = {arrange_avx2, count_avx2, nth_avx2};
-
-}  // namespace vrel::plain
+}  // namespace vrel::fast
 
 #undef KERNEL_TARGET
+
+#else
+namespace vrel::fast {
+VREL_KERNEL_NOT_BUILT(avx2);
+}  // namespace vrel::fast
 #endif
