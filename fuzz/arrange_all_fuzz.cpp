@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "arrange.hpp"
 #include "harness.hpp"
+#include "stream/arrange.hpp"
 
 namespace {
 

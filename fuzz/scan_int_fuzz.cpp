@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "base/padded.hpp"
+#include "fast/kernels/swar.hpp"
 #include "harness.hpp"
-#include "padded.hpp"
-#include "scan.hpp"
-#include "swar.hpp"
+#include "stream/scan.hpp"
 
 namespace {
 

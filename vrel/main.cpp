@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "arrange.hpp"
-#include "files.hpp"
+#include "files/files.hpp"
+#include "stream/arrange.hpp"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "arrange.hpp"
-#include "group.hpp"
-#include "lines.hpp"
-#include "swar.hpp"
+#include "base/group.hpp"
+#include "base/lines.hpp"
+#include "fast/kernels/swar.hpp"
+#include "stream/arrange.hpp"
 #include "workload.hpp"
 
 namespace {

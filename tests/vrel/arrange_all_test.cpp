@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "arrange.hpp"
-#include "group.hpp"
+#include "base/group.hpp"
 #include "kernels.hpp"
 #include "line_end.hpp"
+#include "stream/arrange.hpp"
 
 namespace vrel {
 namespace {

@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "group.hpp"
+#include "base/group.hpp"
+#include "base/lines.hpp"
+#include "base/padded.hpp"
+#include "fast/fast_path.hpp"
+#include "fast/kernels/swar.hpp"
 #include "kernels.hpp"
-#include "lines.hpp"
-#include "padded.hpp"
-#include "plain.hpp"
-#include "scan.hpp"
-#include "swar.hpp"
+#include "stream/scan.hpp"
 #include "token_forms.hpp"
 
 namespace vrel {

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "arrange.hpp"
-#include "group.hpp"
+#include "base/group.hpp"
 #include "line_end.hpp"
+#include "stream/arrange.hpp"
 
 namespace vrel {
 namespace {

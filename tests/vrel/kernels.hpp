@@ -6,7 +6,7 @@
 #include <ostream>
 #include <string>
 
-#include "kernel.hpp"
+#include "fast/kernel.hpp"
 
 namespace vrel {
 

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "files.hpp"
+#include "files/files.hpp"
 
 namespace vrel {
 namespace {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "arrange.hpp"
 #include "kernels.hpp"
 #include "line_end.hpp"
+#include "stream/arrange.hpp"
 #include "token_forms.hpp"
 
 namespace vrel {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "scan.hpp"
+#include "stream/scan.hpp"
 
 namespace vrel {
 namespace {

@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fast_path.hpp"
-#include "kernel.hpp"
-#include "lines.hpp"
+#include "base/lines.hpp"
+#include "fast/kernel.hpp"
+#include "fast/kernels/entry.hpp"
 
 namespace vrel {
 
@@ -18,7 +18,7 @@ namespace vrel {
 // group whose values are integers as "%d" reads them, an optional sign and digits, in the
 // 32-bit range, parted by white space or not ("5-3" is 5 and -3); stops early at a group
 // with a fault, or at one that does not end within the bytes. The first byte of `text` starts
-// a value. `text` lies in a PaddedBuffer (padded.hpp), up to its sealed end, as the kernels
+// a value. `text` lies in a PaddedBuffer (base/padded.hpp), up to its sealed end, as the kernels
 // read around it.
 FastRun arrange_groups(const char* text, std::size_t size, std::int64_t limit, LineWriter& out,
                        Kernel kernel);

@@ -6,10 +6,10 @@
 #include <optional>
 #include <string>
 
-#include "io.hpp"
-#include "kernel.hpp"
-#include "parallel.hpp"
-#include "reader.hpp"
+#include "base/io.hpp"
+#include "fast/kernel.hpp"
+#include "stream/parallel.hpp"
+#include "stream/reader.hpp"
 
 namespace vrel {
 

@@ -1,6 +1,6 @@
 // The portable kernel, which every processor runs: white space found with SSE2 on x86-64 and
 // with words elsewhere, a token at a time read from two words (swar.hpp).
-#include "kernel_pass.hpp"
+#include "fast/kernels/kernel_pass.hpp"
 
 namespace vrel::fast {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "group.hpp"
-#include "io.hpp"
+#include "base/group.hpp"
+#include "base/io.hpp"
 
 namespace vrel {
 

@@ -1,7 +1,7 @@
 // The reference scanner: integers read a byte at a time as "%d" reads them, across block
 // boundaries, a byte order mark passed over, and the excerpt of a fault that its diagnostic
 // quotes.
-#include "scan.hpp"
+#include "stream/scan.hpp"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 // The file layer on POSIX systems.
-#include "files.hpp"
+#include "files/files.hpp"
 
 #include <fcntl.h>
 #include <pthread.h>

@@ -33,4 +33,11 @@ Kernel best_kernel();
 // Every kernel that runs here, the portable one first.
 std::vector<Kernel> kernels_here();
 
+namespace fast {
+struct Pass;  // kernels/entry.hpp
+// The entry points of `kernel`, which must run here (the portable kernel's where the build
+// lacks it).
+const Pass& pass_for(Kernel kernel);
+}  // namespace fast
+
 }  // namespace vrel

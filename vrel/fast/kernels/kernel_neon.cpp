@@ -13,7 +13,7 @@
 // other kernels, pairs (x10), fours (x100), eights (x10000) by widening multiplies and pairwise
 // adds, then the top eight digits x10^8 added in 32 bits, exact for every value below 22 x 10^8;
 // then the sign, and a test that the value fits 32 bits.
-#include "kernel_pass.hpp"
+#include "fast/kernels/kernel_pass.hpp"
 
 #if defined(__aarch64__) || defined(_M_ARM64)
 #include <arm_neon.h>

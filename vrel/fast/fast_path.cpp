@@ -1,5 +1,5 @@
 // The fast path's functions, each run on the entry points of the kernel chosen.
-#include "plain.hpp"
+#include "fast/fast_path.hpp"
 
 namespace vrel {
 

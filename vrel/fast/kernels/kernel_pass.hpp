@@ -28,10 +28,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fast_path.hpp"
-#include "group.hpp"
-#include "lines.hpp"
-#include "swar.hpp"
+#include "base/group.hpp"
+#include "base/lines.hpp"
+#include "fast/kernels/entry.hpp"
+#include "fast/kernels/swar.hpp"
 
 namespace vrel::fast {
 
@@ -366,7 +366,7 @@ inline bool every_processor() {
   }                                                                                            \
   static constexpr Pass name##_pass = {name##_arrange_groups, name##_count_values,             \
                                        name##_nth_value};                                      \
-  const KernelEntry name##_kernel = {&name##_pass, has_instructions, speed}
+  extern const KernelEntry name##_kernel = {&name##_pass, has_instructions, speed}
 
 // The offsets of the set bits of each byte, in order, and how many there are: the kernels that
 // write bounds a byte of a mask at a time look them up (the table of set-bit indices of

@@ -5,8 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel.hpp"
-#include "lines.hpp"
+#include "base/lines.hpp"
 
 namespace vrel {
 
@@ -20,7 +19,7 @@ struct FastRun {
 namespace fast {
 
 // The entry points of one kernel, each its pass compiled for the kernel's instructions; what
-// each does is said in plain.hpp.
+// each does is said in fast/fast_path.hpp.
 struct Pass {
   FastRun (*arrange_groups)(const char* text, std::size_t size, std::int64_t limit,
                             LineWriter& out);
@@ -39,15 +38,9 @@ struct KernelEntry {
   int speed;
 };
 
-#define VREL_DECLARE_KERNEL(name) extern const KernelEntry name##_kernel;
-VREL_EACH_KERNEL(VREL_DECLARE_KERNEL)
-#undef VREL_DECLARE_KERNEL
-
-#define VREL_KERNEL_NOT_BUILT(name) const KernelEntry name##_kernel = {nullptr, nullptr, 0}
-
-// The entry points of `kernel`, which must run here (the portable kernel's where the build
-// lacks it).
-const Pass& pass_for(Kernel kernel);
+// Entries are defined extern, as a const of a namespace would otherwise be its file's alone:
+// only the choice declares them.
+#define VREL_KERNEL_NOT_BUILT(name) extern const KernelEntry name##_kernel = {nullptr, nullptr, 0}
 
 }  // namespace fast
 

@@ -7,10 +7,10 @@
 // own) tell which tokens are valid and which canonical (read_lanes). Values: the digits, all else
 // zeroed, go down the ladder of multiply-adds (VREL_DIGIT_LADDER); then the sign, and a test
 // that the value fits 32 bits. The AVX2 kernel does the same two tokens at a time.
-#include "kernel_pass.hpp"
+#include "fast/kernels/kernel_pass.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#include "kernel_x86.hpp"
+#include "fast/kernels/kernel_x86.hpp"
 
 // GCC 12 takes the undefined vector that its own intrinsics start from for a fault (its bug
 // 105593), certain of it when compiling for 32-bit x86.

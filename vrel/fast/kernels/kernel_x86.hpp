@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "kernel_pass.hpp"
+#include "fast/kernels/kernel_pass.hpp"
 
 #include <immintrin.h>
 #if !defined(__GNUC__) && !defined(__clang__)

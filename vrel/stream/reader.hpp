@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "io.hpp"
-#include "padded.hpp"
+#include "base/io.hpp"
+#include "base/padded.hpp"
 
 namespace vrel {
 

@@ -11,7 +11,7 @@
 #include <optional>
 #include <span>
 
-#include "io.hpp"
+#include "base/io.hpp"
 
 namespace vrel {
 

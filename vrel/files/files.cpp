@@ -1,5 +1,5 @@
 // What the file layer does the same way on every platform.
-#include "files.hpp"
+#include "files/files.hpp"
 
 #include <algorithm>
 #include <iterator>

@@ -7,10 +7,10 @@
 // own) tell which tokens are valid and which canonical (read_lanes). Values: the digits, all else
 // zeroed, go down the ladder of multiply-adds (VREL_DIGIT_LADDER); then the sign, and a test
 // that the value fits 32 bits. The AVX-512 kernel does the same four tokens at a time.
-#include "kernel_pass.hpp"
+#include "fast/kernels/kernel_pass.hpp"
 
 #if defined(__x86_64__) || defined(_M_X64) || defined(__i386__) || defined(_M_IX86)
-#include "kernel_x86.hpp"
+#include "fast/kernels/kernel_x86.hpp"
 
 // Every function here that touches the registers is compiled for the kernel's instructions;
 // it is only called once the processor is known to have them. BMI1 makes each "and not" of the

@@ -1,4 +1,4 @@
-#include "reader.hpp"
+#include "stream/reader.hpp"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // The file layer on Windows.
-#include "files.hpp"
+#include "files/files.hpp"
 
 #include <fcntl.h>
 #include <io.h>

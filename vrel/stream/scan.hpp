@@ -1,5 +1,5 @@
 // The reference integer scanner: reads one token the way "%d" does, a byte at a time, across
-// block boundaries, and keeps what a diagnostic needs. The fast path (plain.hpp) handles
+// block boundaries, and keeps what a diagnostic needs. The fast path (fast/fast_path.hpp) handles
 // the common case; this one handles every case.
 #pragma once
 
@@ -7,8 +7,8 @@
 #include <optional>
 #include <string>
 
-#include "lines.hpp"
-#include "reader.hpp"
+#include "base/lines.hpp"
+#include "stream/reader.hpp"
 
 namespace vrel {
 

@@ -1,14 +1,14 @@
-#include "arrange.hpp"
+#include "stream/arrange.hpp"
 
 #include <cstring>
 #include <string_view>
 #include <utility>
 
-#include "group.hpp"
-#include "lines.hpp"
-#include "parallel.hpp"
-#include "plain.hpp"
-#include "scan.hpp"
+#include "base/group.hpp"
+#include "base/lines.hpp"
+#include "fast/fast_path.hpp"
+#include "stream/parallel.hpp"
+#include "stream/scan.hpp"
 
 namespace vrel {
 

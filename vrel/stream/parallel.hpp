@@ -21,9 +21,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "io.hpp"
-#include "kernel.hpp"
-#include "reader.hpp"
+#include "base/io.hpp"
+#include "fast/kernel.hpp"
+#include "stream/reader.hpp"
 
 namespace vrel {
 

@@ -2,10 +2,17 @@
 // build has it, whether this processor runs it, and how fast it is among those that do.
 #include <cstddef>
 
-#include "fast_path.hpp"
-#include "kernel.hpp"
+#include "fast/kernel.hpp"
+#include "fast/kernels/entry.hpp"
 
 namespace vrel {
+
+namespace fast {
+// Each kernel's file defines its entry (kernels/entry.hpp).
+#define VREL_DECLARE_KERNEL(name) extern const KernelEntry name##_kernel;
+VREL_EACH_KERNEL(VREL_DECLARE_KERNEL)
+#undef VREL_DECLARE_KERNEL
+}  // namespace fast
 
 namespace {
 

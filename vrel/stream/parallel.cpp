@@ -1,4 +1,4 @@
-#include "parallel.hpp"
+#include "stream/parallel.hpp"
 
 #include <algorithm>
 #include <condition_variable>
@@ -8,11 +8,11 @@
 #include <system_error>
 #include <thread>
 
-#include "group.hpp"
-#include "lines.hpp"
-#include "padded.hpp"
-#include "plain.hpp"
-#include "scan.hpp"
+#include "base/group.hpp"
+#include "base/lines.hpp"
+#include "base/padded.hpp"
+#include "fast/fast_path.hpp"
+#include "stream/scan.hpp"
 
 namespace vrel {
 
