@@ -24,6 +24,12 @@ constexpr const char* kUsage =
     "diagnostic on standard error on any failure.\n";
 constexpr const char* kVersion = "lexo " FILTERS_VERSION "\n";
 
+// Whether a regular file is read through mappings, as the build chose (-DLEXO_MAP_FILES=ON),
+// or by position. Two equal words of 300 MB from the page cache, on a 2-core AMD EPYC virtual
+// machine where each page fault is dear: 0.70 s through mappings, 0.18 s by position (cmp of
+// the same words: 0.39 s).
+constexpr bool kMapFiles = LEXO_MAP_FILES;
+
 // Reports a failure on a line of its own, after the program's name; returns the exit status.
 int warn(const char* what, const char* reason) {
   std::fprintf(stderr, "lexo: %s: %s\n", what, reason);
@@ -63,7 +69,7 @@ int compare_words() {
     }
     return answer(words);
   }
-  lexo::InputFile file(*start);
+  lexo::InputFile file(*start, {}, kMapFiles);
   lexo::WordComparer words(file);
   lexo::read_words(words, file);
   // The next reader of the same open file gets the rest; a pipe can't give back what was read.
