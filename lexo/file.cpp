@@ -44,7 +44,7 @@ void InputFile::Window::move_to(std::uint64_t offset, std::size_t most) {
   // The first read is the largest: the first word read again asks for less and less.
   if (!buffer_) {
     buffer_size_ = std::min(most, sizes_.read);
-    buffer_ = std::make_unique<char[]>(buffer_size_);
+    buffer_ = std::make_unique_for_overwrite<char[]>(buffer_size_);
   }
   offset_ = offset;
   bytes_ = buffer_.get();
