@@ -1,3 +1,5 @@
+// The two words: found in what each read brings, the first held or read again, and the second
+// compared with it as it comes.
 #include "words.hpp"
 
 #include <algorithm>

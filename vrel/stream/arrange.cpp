@@ -1,3 +1,5 @@
+// A whole run: the count, then its groups, each read by the fast path where it can take them
+// and by the reference scanner where it can't, on one thread or two, up to the first fault.
 #include "stream/arrange.hpp"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The two threads' work on their chunks, and the one thing they share: where the run ends.
 #include "stream/parallel.hpp"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The reader's blocks: each read into a padded buffer, and the line ends counted in the blocks
+// it drops, so that a place in the input can still be named by line and column.
 #include "stream/reader.hpp"
 
 #include <algorithm>
