@@ -227,8 +227,10 @@ if("read-fails-once" IN_LIST SETUP)
     message(STATUS "case skipped: strace can't trace the program here")
     return()
   endif()
-  # Only the reads of vrel.in, not those of a loader that reads shared libraries.
-  set(command ${strace} -P "${WORK}/vrel.in" -e trace=pread64,read
+  # Only the reads of vrel.in, not those of a loader that reads shared libraries. The leak
+  # checker can't run under a tracer, and ends the program with an error of its own there.
+  set(command ${CMAKE_COMMAND} -E env "ASAN_OPTIONS=$ENV{ASAN_OPTIONS}:detect_leaks=0"
+              ${strace} -P "${WORK}/vrel.in" -e trace=pread64,read
               -e inject=pread64,read:error=EIO:when=2 ${command})
 endif()
 if("input-unreadable" IN_LIST SETUP OR "input-behind-closed-directory" IN_LIST SETUP)
