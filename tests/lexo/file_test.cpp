@@ -159,7 +159,8 @@ TEST(InputFile, ReportsAFileCutShortWhileItIsRead) {
       cuts.push_back(cut);
     for (const std::size_t edge : {window, 2 * window})
       cuts.insert(cuts.end(), {edge - 1, edge, edge + 1});
-    cuts.insert(cuts.end(), {whole.taken, whole.taken + 1});
+    const auto taken = static_cast<std::size_t>(whole.taken);
+    cuts.insert(cuts.end(), {taken, taken + 1});
     for (std::size_t moves = 1; moves <= 3; ++moves) {
       for (const std::size_t cut : cuts) {
         SCOPED_TRACE(testing::Message() << route << ", cut at " << cut << " after the window moved "
