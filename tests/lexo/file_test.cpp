@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -16,10 +17,31 @@
 namespace lexo {
 namespace {
 
-// The file of the running test, which tests that run at once don't share.
-std::filesystem::path test_file() {
-  return std::string("lexo_file_test.") +
-         testing::UnitTest::GetInstance()->current_test_info()->name();
+// The file of the tests, in the system's temporary directory, named for this process so that
+// builds tested at once don't share it, and removed when the tests end. Not in the build tree:
+// the 32-bit Windows tests may run in a guest system that sees the tree through a share whose
+// loose caching lets a file just written read as empty.
+class TestFile {
+ public:
+  TestFile()
+      : path_(std::filesystem::temp_directory_path() /
+              ("lexo_file_test." + std::to_string(std::random_device{}()))) {}
+  TestFile(const TestFile&) = delete;
+  TestFile& operator=(const TestFile&) = delete;
+  ~TestFile() {
+    std::fclose(stdin);  // which holds the file open, and Windows removes no open file
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+const std::filesystem::path& test_file() {
+  static const TestFile file;
+  return file.path();
 }
 
 // Puts `bytes` on standard input, as the test's file.
