@@ -70,8 +70,6 @@ const ByteScans* avx2_scans() {
 }
 
 }  // namespace lexo
-
-#undef SCAN_TARGET
 #else
 const lexo::ByteScans* lexo::avx2_scans() {
   return nullptr;

@@ -72,8 +72,6 @@ const ByteScans* sse2_scans() {
 }
 
 }  // namespace lexo
-
-#undef SCAN_TARGET
 #else
 const lexo::ByteScans* lexo::sse2_scans() {
   return nullptr;

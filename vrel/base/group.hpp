@@ -26,20 +26,25 @@ constexpr Order order_of(unsigned smaller) {
   return order;
 }
 
+// order_of(smaller), from a table of every order.
+inline Order ordered_by(unsigned smaller) {
+  static constexpr auto kOrders = [] {
+    std::array<Order, 256> orders{};
+    for (unsigned each = 0; each < orders.size(); ++each)
+      orders[each] = order_of(each);
+    return orders;
+  }();
+  return kOrders[smaller];
+}
+
 // The output order of a group, as positions in it: the values smaller than the pivot (the
 // first value) from last to first, then the pivot, then the other values from first to last.
 // Eight comparisons make an index into a table of every order, so no branch waits on them.
 inline Order arrange(const Group& group) {
-  static constexpr auto kOrders = [] {
-    std::array<Order, 256> orders{};
-    for (unsigned smaller = 0; smaller < orders.size(); ++smaller)
-      orders[smaller] = order_of(smaller);
-    return orders;
-  }();
   unsigned smaller = 0;
   for (std::size_t i = 1; i < kGroupSize; ++i)
     smaller |= unsigned{group[i] < group[0]} << (i - 1);
-  return kOrders[smaller];
+  return ordered_by(smaller);
 }
 
 }  // namespace vrel

@@ -39,8 +39,11 @@ struct KernelEntry {
 };
 
 // Entries are defined extern, as a const of a namespace would otherwise be its file's alone:
-// only the choice declares them.
-#define VREL_KERNEL_NOT_BUILT(name) extern const KernelEntry name##_kernel = {nullptr, nullptr, 0}
+// only the choice declares them. Used outside any namespace.
+#define VREL_KERNEL_NOT_BUILT(name)                               \
+  namespace vrel::fast {                                          \
+  extern const KernelEntry name##_kernel = {nullptr, nullptr, 0}; \
+  }
 
 }  // namespace fast
 

@@ -21,7 +21,7 @@ namespace vrel::fast {
 
 namespace {
 
-struct Avx2 {
+struct Avx2 : X86Kernel {
   [[KERNEL_TARGET]] static std::uint64_t bits(__m256i bytes) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
   }
@@ -174,10 +174,6 @@ VREL_DEFINE_KERNEL(avx2, Avx2, has_avx2, 3, KERNEL_TARGET);
 
 }  // namespace vrel::fast
 
-#undef KERNEL_TARGET
-
 #else
-namespace vrel::fast {
-VREL_KERNEL_NOT_BUILT(avx2);
-}  // namespace vrel::fast
+VREL_KERNEL_NOT_BUILT(avx2)
 #endif

@@ -27,7 +27,7 @@ namespace vrel::fast {
 
 namespace {
 
-struct Avx512 {
+struct Avx512 : X86Kernel {
   [[KERNEL_TARGET]] static std::uint64_t space_bits(const char* p) {
     const __m512i bytes = _mm512_loadu_si512(p);
     // '\t' to '\r' are at most 4 after taking '\t' away, unsigned.
@@ -157,10 +157,6 @@ VREL_DEFINE_KERNEL(avx512, Avx512, has_avx512, sizeof(void*) == 4 ? 2 : 4, KERNE
 
 }  // namespace vrel::fast
 
-#undef KERNEL_TARGET
-
 #else
-namespace vrel::fast {
-VREL_KERNEL_NOT_BUILT(avx512);
-}  // namespace vrel::fast
+VREL_KERNEL_NOT_BUILT(avx512)
 #endif

@@ -51,6 +51,17 @@ struct Neon {
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(twice), 4)), 0);
   }
 
+  // The group's output order (arrange, in base/group.hpp): its eight comparisons with the
+  // pivot made four at a time, gathered into a mask by weighting each with its bit and adding.
+  static Order arrange(const Group& values) {
+    static constexpr std::array<std::uint16_t, 8> kBits = {1, 2, 4, 8, 16, 32, 64, 128};
+    const int32x4_t pivot = vdupq_n_s32(values[0]);
+    const uint16x8_t smaller =
+        vcombine_u16(vmovn_u32(vcltq_s32(vld1q_s32(values.data() + 1), pivot)),
+                     vmovn_u32(vcltq_s32(vld1q_s32(values.data() + 5), pivot)));
+    return ordered_by(vaddvq_u16(vandq_u16(smaller, vld1q_u16(kBits.data()))));
+  }
+
   // ' ' for 0, '\t' to '\r' for 9 to 13.
   static std::uint64_t space_bits(const char* p) {
     static constexpr std::array<std::uint8_t, 16> kSpaceOf = {
@@ -215,7 +226,5 @@ VREL_DEFINE_KERNEL(neon, Neon, every_processor, 1);
 }  // namespace vrel::fast
 
 #else
-namespace vrel::fast {
-VREL_KERNEL_NOT_BUILT(neon);
-}  // namespace vrel::fast
+VREL_KERNEL_NOT_BUILT(neon)
 #endif

@@ -65,6 +65,8 @@ inline constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
 //   read_group<mode>(base, bounds, values): reads the values of the nine tokens whose starts
 //     and ends, from `base`, are `bounds`, each an optional sign and digits, and returns what it
 //     found in them, swar::TokenKind's bits combined, as `mode` says.
+// and it may have
+//   arrange(values): the group's output order, as base/group.hpp's arrange gives it.
 template <class K>
 concept PassKernel = requires(const char* p, Bound* out, std::uint64_t changes, Bound window,
                               const Bound* bounds, Group& values) {
@@ -93,7 +95,7 @@ inline constexpr std::size_t kLongestPass = std::size_t{1} << 31;
   Bound* const end = out + swar::count_bits(changes);
   do {
     for (int i = 0; i < 8; ++i) {
-      *out++ = window + static_cast<Bound>(std::countr_zero(changes));
+      *out++ = window + static_cast<Bound>(swar::lowest_bit(changes));
       changes &= changes - 1;
     }
   } while (changes != 0);
@@ -186,12 +188,21 @@ inline bool holds_long_token(const Bound* bounds) {
   return any;
 }
 
+// A group's output order: a kernel's own arrange, where it has one, is faster.
+template <PassKernel K>
+[[gnu::always_inline]] inline Order order_by(const Group& values) {
+  if constexpr (requires { K::arrange(values); })
+    return K::arrange(values);
+  else
+    return arrange(values);
+}
+
 // Writes the group whose bounds are `group` as its tokens were read; with kAfterPlus, a token
 // from after its leading '+', if it has one.
-template <bool kAfterPlus>
+template <PassKernel K, bool kAfterPlus>
 [[gnu::always_inline]] inline void write_tokens(LineWriter& out, const Group& values,
                                                 const char* text, const Bound* group) {
-  out.write_arranged(arrange(values), [text, group](std::size_t i) {
+  out.write_arranged(order_by<K>(values), [text, group](std::size_t i) {
     const std::size_t skip = kAfterPlus && text[group[2 * i]] == '+';
     return std::string_view(text + group[2 * i] + skip, group[2 * i + 1] - group[2 * i] - skip);
   });
@@ -205,9 +216,10 @@ template <bool kAfterPlus>
 #else
 #define PLUS_WRITER_TARGET gnu::noinline
 #endif
-[[PLUS_WRITER_TARGET]] inline void write_tokens_after_plus(LineWriter& out, const Group& values,
-                                                           const char* text, const Bound* group) {
-  write_tokens<true>(out, values, text, group);
+template <PassKernel K>
+[[PLUS_WRITER_TARGET]] void write_tokens_after_plus(LineWriter& out, const Group& values,
+                                                    const char* text, const Bound* group) {
+  write_tokens<K, true>(out, values, text, group);
 }
 #undef PLUS_WRITER_TARGET
 
@@ -283,11 +295,11 @@ template <PassKernel K>
       const unsigned kinds = read_group<K>(mode, text, group, values);
       if (kinds == swar::kCanonical) {
         mode = ReadMode::canonical_only;
-        write_tokens<false>(out, values, text, group);
+        write_tokens<K, false>(out, values, text, group);
       } else if (kinds == swar::kPlusCanonical) {
         // Canonical tokens, some after a '+', which is left out.
         mode = ReadMode::every_form;
-        write_tokens_after_plus(out, values, text, group);
+        write_tokens_after_plus<K>(out, values, text, group);
       } else if (mode == ReadMode::canonical_only) {
         mode = ReadMode::every_form;
         continue;
@@ -310,7 +322,7 @@ template <PassKernel K>
           mode = ReadMode::long_apart;
         }
         // Each value is written anew.
-        out.write_values(arrange(values), values,
+        out.write_values(order_by<K>(values), values,
                          [text, group](std::size_t i) { return text + group[2 * i + 1]; });
       }
       resume = group[kBoundsPerGroup - 1];

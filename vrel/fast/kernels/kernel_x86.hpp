@@ -58,6 +58,23 @@ inline bool has_avx512() {
   return _mm_loadu_si128(reinterpret_cast<const __m128i*>(base + bounds[2 * i + 1] - 16));
 }
 
+// What both x86 kernels have beyond PassKernel: a group's order (arrange, in base/group.hpp),
+// its eight comparisons with the pivot made four at a time. Compiled for SSE2 alone, so that
+// the writer of '+' groups can inline it too; not forced inline, as the pass that calls it is
+// compiled for the kernel's instructions only once it is inlined into an entry point.
+struct X86Kernel {
+  [[gnu::target("sse2")]] static Order arrange(const Group& values) {
+    const auto* const first = reinterpret_cast<const __m128i*>(values.data() + 1);
+    const __m128i pivot = _mm_set1_epi32(values[0]);
+    // 0xFF for each value that is smaller, in bytes 0 to 7.
+    const __m128i smaller =
+        _mm_packs_epi16(_mm_packs_epi32(_mm_cmpgt_epi32(pivot, _mm_loadu_si128(first)),
+                                        _mm_cmpgt_epi32(pivot, _mm_loadu_si128(first + 1))),
+                        _mm_setzero_si128());
+    return ordered_by(static_cast<unsigned>(_mm_movemask_epi8(smaller)));
+  }
+};
+
 // A 16-bit pattern repeated in every lane of a mask.
 template <class Mask>
 constexpr Mask each_lane(std::uint16_t bits) {

@@ -167,6 +167,18 @@ constexpr int count_bits(std::uint64_t word) {
 #endif
 }
 
+// The index of the lowest bit set in `word`, 64 for none. A 32-bit build counts in the word's
+// halves: its compilers make a 64-bit count a library call.
+constexpr int lowest_bit(std::uint64_t word) {
+  if constexpr (sizeof(void*) < sizeof(std::uint64_t)) {
+    const auto low = static_cast<std::uint32_t>(word);
+    return low != 0 ? std::countr_zero(low)
+                    : 32 + std::countr_zero(static_cast<std::uint32_t>(word >> 32));
+  } else {
+    return std::countr_zero(word);
+  }
+}
+
 // What reading a token found, as bits that a group's tokens combine with |.
 enum TokenKind : unsigned {
   kCanonical = 0,      // an optional '-', then digits with no leading zero, and not "-0": the token
