@@ -156,7 +156,7 @@ template <PassKernel K>
     if (n < here) {
       for (; n > 0; --n)
         bits &= bits - 1;
-      return text + window + std::countr_zero(bits);
+      return text + window + swar::lowest_bit(bits);
     }
     n -= here;
   }
@@ -242,7 +242,7 @@ template <PassKernel K>
 inline Bound* add_split_bounds(Bound* out, std::uint64_t changes, std::uint64_t splits,
                                Bound window) {
   for (std::uint64_t all = changes | splits; all != 0; all &= all - 1) {
-    const int at = std::countr_zero(all);
+    const int at = swar::lowest_bit(all);
     out[0] = out[1] = window + static_cast<Bound>(at);
     out += 1 + (splits >> at & 1);
   }
