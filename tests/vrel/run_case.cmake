@@ -1,15 +1,8 @@
-# Runs PROGRAM with the arguments ARGS (through EMULATOR, if set) in the fresh directory WORK
-# and checks the results against the case folder CASE:
+# Runs vrel on a case of tests/vrel/cases/ (see tests/case.cmake for what every case has) and
+# checks the file it writes as well:
 #   vrel.in          copied into WORK, when there is one
-#   stdin            standard input, when there is one
-#   expected.stdout  standard output byte for byte, @VERSION@ standing for VERSION; without it,
-#                    standard output must be empty
-#   expected.out     the file named OUTPUT byte for byte
-#   expected.err     standard error, line ends ignored
-#   expected.status  the exit status
-# Expected standard output and files are written with LF line ends; where CRLF is true, they
-# are expected with CR LF, as a text stream writes them there.
-# SETUP, a list, changes the run:
+#   expected.out     the file named OUTPUT byte for byte, as text
+# SETUP, a list, may hold any setup that tests/case.cmake knows, and these:
 #   output-directory  OUTPUT is a directory
 #   output-full       OUTPUT is a link to /dev/full
 #   output-null       OUTPUT is a link to /dev/null
@@ -59,42 +52,13 @@
 #                     many reads
 #   read-fails-once   the second read of vrel.in of each kind (read, pread64) on each thread
 #                     fails with EIO, made by strace; skipped where strace can't trace here, or under an emulator
-#   file-size-limit   files the program writes may not grow at all (ulimit -f 0)
-#   long-words        each @WORD@ in stdin becomes a word of 1 MiB, made here so that
-#                     megabytes need not be kept in the repository
-#   then-cat          after the program, cat reads what is left of the same standard input
-#   stdin-far         standard input is a sparse file that holds stdin 4 GiB and 3 bytes in,
-#                     where the program starts (dd seeks there); then as then-cat
-#   stdout-full       standard output goes to /dev/full
-#   stdout-closed     standard output is closed
-#   stdin-closed      standard input is closed
-#   stdin-unseekable  the program runs through HELPER (unseekable), under which every seek
-#                     fails as on a file that calls itself regular but can't seek
-# The program must end within a minute.
-cmake_minimum_required(VERSION 3.25)  # for the policies of this version, IN_LIST among them
+include("${CMAKE_CURRENT_LIST_DIR}/../case.cmake")
 
-# Adds to `failures` unless FILE holds exactly EXPECTED. Compares bytes, as reading a file as
-# text (or capturing a program's output) drops carriage returns.
-function(expect_file_bytes name file expected)
-  if(CRLF)
-    string(REPLACE "\n" "\r\n" expected "${expected}")
-  endif()
-  string(HEX "${expected}" expected_bytes)
-  file(READ "${file}" actual_bytes HEX)
-  if(NOT actual_bytes STREQUAL expected_bytes)
-    file(READ "${file}" actual)
-    string(APPEND failures "${name} differs:\n  expected [${expected}]\n  got      [${actual}]\n"
-                           "  as bytes:\n  expected ${expected_bytes}\n  got      ${actual_bytes}\n")
-    set(failures "${failures}" PARENT_SCOPE)
-  endif()
-endfunction()
-
-set(stdout_file "${WORK}.stdout")
 if(EXISTS "${WORK}.fs")  # left mounted by a run that was stopped
   execute_process(COMMAND umount "${WORK}.fs" OUTPUT_QUIET ERROR_QUIET)
 endif()
-file(REMOVE_RECURSE "${WORK}" "${WORK}.copy" "${stdout_file}")
-file(MAKE_DIRECTORY "${WORK}")
+file(REMOVE_RECURSE "${WORK}.copy")
+begin_case()
 if(EXISTS "${CASE}/vrel.in")
   file(COPY_FILE "${CASE}/vrel.in" "${WORK}/vrel.in")
 endif()
@@ -219,7 +183,6 @@ if("spaces" IN_LIST SETUP)
 endif()
 
 # Some setups need a shell to ready things around the program as it starts.
-set(command ${EMULATOR} "${PROGRAM}" ${ARGS})
 if("read-fails-once" IN_LIST SETUP)
   set(strace strace -f -qq -o /dev/null)
   execute_process(COMMAND ${strace} true RESULT_VARIABLE status OUTPUT_QUIET ERROR_QUIET)
@@ -269,12 +232,6 @@ elseif("both-fifo" IN_LIST SETUP)
       exec 3<>fifo
       wait
       exit $status]] sh ${command})
-elseif("stdout-closed" IN_LIST SETUP)
-  set(command sh -c [[exec "$@" >&-]] sh ${command})
-elseif("stdin-closed" IN_LIST SETUP)
-  set(command sh -c [[exec "$@" <&-]] sh ${command})
-elseif("stdin-unseekable" IN_LIST SETUP)
-  set(command "${HELPER}" ${command})
 elseif("input-pipe" IN_LIST SETUP)
   set(command sh -c [[cat vrel.in.text >vrel.in & exec "$@"]] sh ${command})
 elseif("input-pipe-held" IN_LIST SETUP)
@@ -290,48 +247,9 @@ elseif("input-pipe-held" IN_LIST SETUP)
       exec "$@"]] sh ${command})
 elseif("output-pipe-closed" IN_LIST SETUP)
   set(command sh -c [[: <"$0" & exec "$@"]] "${OUTPUT}" ${command})
-elseif("file-size-limit" IN_LIST SETUP)
-  set(command sh -c [[ulimit -f 0 && exec "$@"]] sh ${command})
-elseif("then-cat" IN_LIST SETUP)
-  set(command sh -c [[
-      "$@"
-      status=$?
-      cat
-      exit $status]] sh ${command})
-elseif("stdin-far" IN_LIST SETUP)
-  set(command sh -c [[
-      dd bs=1 skip=4294967299 count=0 2>/dev/null || exit 99
-      "$@"
-      status=$?
-      cat
-      exit $status]] sh ${command})
 endif()
+run_program()
 
-set(redirects "")
-if("long-words" IN_LIST SETUP)
-  string(REPEAT "abcdefghijklmnop" 65536 word)
-  file(READ "${CASE}/stdin" input)
-  string(REPLACE "@WORD@" "${word}" input "${input}")
-  file(WRITE "${WORK}/stdin" "${input}")
-  list(APPEND redirects INPUT_FILE "${WORK}/stdin")
-elseif("stdin-far" IN_LIST SETUP)
-  execute_process(COMMAND truncate -s 4294967299 "${WORK}/stdin" COMMAND_ERROR_IS_FATAL ANY)
-  file(READ "${CASE}/stdin" input)
-  file(APPEND "${WORK}/stdin" "${input}")
-  list(APPEND redirects INPUT_FILE "${WORK}/stdin")
-elseif(EXISTS "${CASE}/stdin")
-  list(APPEND redirects INPUT_FILE "${CASE}/stdin")
-endif()
-if("stdout-full" IN_LIST SETUP)
-  list(APPEND redirects OUTPUT_FILE /dev/full)
-else()
-  list(APPEND redirects OUTPUT_FILE "${stdout_file}")
-endif()
-execute_process(COMMAND ${command} WORKING_DIRECTORY "${WORK}" ${redirects} TIMEOUT 60
-                RESULT_VARIABLE status ERROR_VARIABLE stderr)
-string(REPLACE "\r" "" stderr "${stderr}")
-
-set(failures "")
 if(DEFINED loop_device)
   execute_process(COMMAND losetup -d "${loop_device}")
   file(READ "${WORK}/image" image_after HEX)
@@ -344,40 +262,17 @@ if("input-proc" IN_LIST SETUP)
   execute_process(COMMAND ${EMULATOR} "${PROGRAM}" WORKING_DIRECTORY "${WORK}.copy" TIMEOUT 60
                   RESULT_VARIABLE expected_status ERROR_VARIABLE expected_err)
   file(READ "${WORK}.copy/${OUTPUT}" expected_out)
-else()
-  file(READ "${CASE}/expected.status" expected_status)
-  string(STRIP "${expected_status}" expected_status)
-  file(READ "${CASE}/expected.err" expected_err)
-  if(EXISTS "${CASE}/expected.out")
-    file(READ "${CASE}/expected.out" expected_out)
-    if(DEFINED many_lines)
-      string(REPLACE "@LINES@" "${many_lines}" expected_out "${expected_out}")
-    endif()
+elseif(EXISTS "${CASE}/expected.out")
+  file(READ "${CASE}/expected.out" expected_out)
+  if(DEFINED many_lines)
+    string(REPLACE "@LINES@" "${many_lines}" expected_out "${expected_out}")
   endif()
-endif()
-if(NOT "${status}" STREQUAL "${expected_status}")
-  string(APPEND failures "exit status: expected ${expected_status}, got ${status}\n")
-endif()
-if(NOT "stdout-full" IN_LIST SETUP)
-  set(expected_stdout "")
-  if(EXISTS "${CASE}/expected.stdout")
-    file(READ "${CASE}/expected.stdout" expected_stdout)
-    string(CONFIGURE "${expected_stdout}" expected_stdout @ONLY)
-  endif()
-  expect_file_bytes("standard output" "${stdout_file}" "${expected_stdout}")
-endif()
-if(NOT "${stderr}" STREQUAL "${expected_err}")
-  string(APPEND failures "standard error:\n  expected [${expected_err}]\n  got      [${stderr}]\n")
 endif()
 if(DEFINED mounted)
-  # Whole lines, as many as the file system took: the bytes up to the last line end, compared
-  # as bytes, as expect_file_bytes does.
+  # Whole lines, as many as the file system took: the bytes up to the last line end.
   file(READ "${WORK}/${OUTPUT}" output HEX)
   execute_process(COMMAND umount "${mounted}")
-  if(CRLF)
-    string(REPLACE "\n" "\r\n" expected_out "${expected_out}")
-  endif()
-  string(HEX "${expected_out}" expected_bytes)
+  text_file_bytes(expected_bytes "${expected_out}")
   string(LENGTH "${output}" length)
   string(SUBSTRING "${expected_bytes}" 0 ${length} expected_bytes)
   if(NOT output STREQUAL expected_bytes OR NOT (length EQUAL 0 OR output MATCHES "0a$"))
@@ -408,6 +303,4 @@ if(SETUP MATCHES "output-(symlink|chain|hardlink)")
     endif()
   endif()
 endif()
-if(failures)
-  message(FATAL_ERROR "${failures}")
-endif()
+end_case()
