@@ -31,7 +31,7 @@ void warn(const std::string& what) {
 
 // What a failure of the system says, after the file it concerns.
 std::string describe(const vrel::SystemError& error) {
-  return error.file + ": " + std::strerror(error.code);
+  return error.file + ": " + std::strerror(error.code().value());
 }
 
 // Where the input's fault lies and what it is.

@@ -249,7 +249,7 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
   const vrel::Outcome full = arrange_all(source, full_sink);
   EXPECT_FALSE(full.fault);
   ASSERT_TRUE(full.write_failure);
-  EXPECT_EQ(full.write_failure->code, ENOSPC);
+  EXPECT_EQ(full.write_failure->code().value(), ENOSPC);
 
   // A fault found before the lines ahead of it fail to be written is told with the failure.
   MemorySource faulty("2 1 2 3 4 5 6 7 8 9 x", SIZE_MAX, MemorySource::Access::in_order);
@@ -257,7 +257,7 @@ TEST(ArrangeAll, ReportsAFailedReadOrWrite) {
   ASSERT_TRUE(both.fault);
   EXPECT_EQ(both.fault->message, "group 2: expected an integer, found \"x\"");
   ASSERT_TRUE(both.write_failure);
-  EXPECT_EQ(both.write_failure->code, ENOSPC);
+  EXPECT_EQ(both.write_failure->code().value(), ENOSPC);
 }
 
 TEST_P(ArrangeAll, WritesOutputLargerThanItsBuffer) {

@@ -82,7 +82,7 @@ std::string told(const InputError& fault) {
 }
 
 std::string told(const SystemError& error) {
-  return error.file + ": " + std::strerror(error.code);
+  return error.file + ": " + std::strerror(error.code().value());
 }
 
 // The ways a run can read: one thread on the fast path or the reference scanner, in blocks of

@@ -8,14 +8,18 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 
 namespace vrel {
 
-// A failed read or write: the file it concerns and the system's error number.
-struct SystemError {
+// A failed read or write: the file it concerns and the system's error number, which code()
+// holds as lexo's errors do.
+class SystemError : public std::system_error {
+ public:
+  SystemError(std::string file, int error)
+      : std::system_error(error, std::generic_category(), file), file(std::move(file)) {}
   std::string file;
-  int code;
 };
 
 // Inputs that can be read anywhere are read by two threads in chunks of this size. The smallest

@@ -103,7 +103,7 @@ Outcome arrange_all(Source& input, Sink& output, const ArrangeOptions& options) 
   } catch (const SystemError& error) {
     // Only a read throws here: a read that failed is a fault of the input where it stands,
     // after the lines of the groups that ended before it.
-    fault = InputError{std::nullopt, std::strerror(error.code)};
+    fault = InputError{std::nullopt, std::strerror(error.code().value())};
   }
   out.flush();
   return {std::move(fault), std::move(kept.failure)};
