@@ -17,7 +17,8 @@ HANDLE handle_of(int descriptor) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(descriptor));
 }
 
-// Windows' own error codes, as the errno values that strerror can name.
+// Windows' own error codes, as the errno values that strerror can name; lexo keeps the same
+// table, so that the two programs name an error alike.
 int errno_of(DWORD error) {
   switch (error) {
     case ERROR_DISK_FULL:
