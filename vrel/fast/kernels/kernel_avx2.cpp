@@ -21,11 +21,14 @@ namespace vrel::fast {
 
 namespace {
 
-struct Avx2 : X86Kernel {
-  [[KERNEL_TARGET]] static std::uint64_t bits(__m256i bytes) {
-    return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
-  }
+// The top bit of each of the 32 bytes.
+[[KERNEL_TARGET]] std::uint64_t bits(__m256i bytes) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(bytes));
+}
 
+// Classifying bytes: white space and signs as masks with a bit per byte, and the bounds of
+// tokens from them.
+struct Avx2Bytes {
   // White space among the 32 bytes at `p`.
   [[KERNEL_TARGET]] static std::uint64_t space_half(const char* p) {
     const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
@@ -65,7 +68,10 @@ struct Avx2 : X86Kernel {
     }
     return out;
   }
+};
 
+// Reading tokens: a group's values, and what kinds of token it holds, from its bounds.
+struct Avx2Tokens {
   VREL_DIGIT_LADDER(KERNEL_TARGET, __m256i, _mm256, _mm256_set1_epi64x)
 
   // The two lanes in order.
@@ -166,6 +172,9 @@ struct Avx2 : X86Kernel {
     return found.kinds();
   }
 };
+
+// The kernel: both, and the order of a group's output (X86Kernel's).
+struct Avx2 : Avx2Bytes, Avx2Tokens, X86Kernel {};
 
 }  // namespace
 

@@ -27,7 +27,9 @@ namespace vrel::fast {
 
 namespace {
 
-struct Avx512 : X86Kernel {
+// Classifying bytes: white space and signs as masks with a bit per byte, and the bounds of
+// tokens from them.
+struct Avx512Bytes {
   [[KERNEL_TARGET]] static std::uint64_t space_bits(const char* p) {
     const __m512i bytes = _mm512_loadu_si512(p);
     // '\t' to '\r' are at most 4 after taking '\t' away, unsigned.
@@ -70,7 +72,10 @@ struct Avx512 : X86Kernel {
     }
     return end;
   }
+};
 
+// Reading tokens: a group's values, and what kinds of token it holds, from its bounds.
+struct Avx512Tokens {
   VREL_DIGIT_LADDER(KERNEL_TARGET, __m512i, _mm512, _mm512_set1_epi64)
 
   // The four lanes in order.
@@ -145,6 +150,9 @@ struct Avx512 : X86Kernel {
     return found.kinds();
   }
 };
+
+// The kernel: both, and the order of a group's output (X86Kernel's).
+struct Avx512 : Avx512Bytes, Avx512Tokens, X86Kernel {};
 
 }  // namespace
 

@@ -22,17 +22,9 @@ namespace vrel::fast {
 
 namespace {
 
-// Byte j of a register holds 16 - j, but the last byte 0: a token of that many bytes or more
-// covers byte j, and starts at the byte where they are equal. A token is never 0 bytes long,
-// so its only byte is never taken for its first, which might be a sign: alone it is never a
-// sign, and "0" has no leading zero.
-constexpr std::array<std::uint8_t, 16> kPlaces = {16, 15, 14, 13, 12, 11, 10, 9,
-                                                  8,  7,  6,  5,  4,  3,  2,  0};
-
-// Every digit byte is at most 9 in a running maximum; anything above marks a fault.
-constexpr std::uint8_t kLargestDigit = 9;
-
-struct Neon {
+// Classifying bytes: white space and signs as masks with a bit per byte, and the bounds of
+// tokens from them.
+struct NeonBytes {
   // Bit i set when p[i], of the 64 bytes at p, is the byte that `kOf` gives for its low four
   // bits. An entry that no byte may match has other low bits: 0, or 1 for 0.
   static std::uint64_t bits_of(const char* p, const std::array<std::uint8_t, 16>& kOf) {
@@ -49,17 +41,6 @@ struct Neon {
     const uint8x16_t four = vsriq_n_u8(high, low, 2);
     const uint8x16_t twice = vsriq_n_u8(four, four, 4);
     return vget_lane_u64(vreinterpret_u64_u8(vshrn_n_u16(vreinterpretq_u16_u8(twice), 4)), 0);
-  }
-
-  // The group's output order (arrange, in base/group.hpp): its eight comparisons with the
-  // pivot made four at a time, gathered into a mask by weighting each with its bit and adding.
-  static Order arrange(const Group& values) {
-    static constexpr std::array<std::uint16_t, 8> kBits = {1, 2, 4, 8, 16, 32, 64, 128};
-    const int32x4_t pivot = vdupq_n_s32(values[0]);
-    const uint16x8_t smaller =
-        vcombine_u16(vmovn_u32(vcltq_s32(vld1q_s32(values.data() + 1), pivot)),
-                     vmovn_u32(vcltq_s32(vld1q_s32(values.data() + 5), pivot)));
-    return ordered_by(vaddvq_u16(vandq_u16(smaller, vld1q_u16(kBits.data()))));
   }
 
   // ' ' for 0, '\t' to '\r' for 9 to 13.
@@ -92,7 +73,20 @@ struct Neon {
     }
     return out;
   }
+};
 
+// Byte j of a register holds 16 - j, but the last byte 0: a token of that many bytes or more
+// covers byte j, and starts at the byte where they are equal. A token is never 0 bytes long,
+// so its only byte is never taken for its first, which might be a sign: alone it is never a
+// sign, and "0" has no leading zero.
+constexpr std::array<std::uint8_t, 16> kPlaces = {16, 15, 14, 13, 12, 11, 10, 9,
+                                                  8,  7,  6,  5,  4,  3,  2,  0};
+
+// Every digit byte is at most 9 in a running maximum; anything above marks a fault.
+constexpr std::uint8_t kLargestDigit = 9;
+
+// Reading tokens: a group's values, and what kinds of token it holds, from its bounds.
+struct NeonTokens {
   // The lengths of the group's tokens, saturated at 255: token i in byte i, the last one in
   // byte 11.
   static uint8x16_t lengths(const Bound* bounds) {
@@ -192,7 +186,7 @@ struct Neon {
 
   template <ReadMode kMode>
   static unsigned read_group(const char* base, const Bound* bounds, Group& values) {
-    const uint8x16_t lengths = Neon::lengths(bounds);
+    const uint8x16_t lengths = NeonTokens::lengths(bounds);
     // Tokens of 16 bytes and more are too long for a register: above 9 once 6 is taken away,
     // unless read_long_token reads them.
     uint8x16_t unread =
@@ -215,6 +209,20 @@ struct Neon {
     return (vmaxvq_u8(unread) > kLargestDigit ? swar::kRejected : 0u) |
            (vmaxvq_u8(respelled) > kLargestDigit ? swar::kRespelled : 0u) |
            (long_token ? swar::kLong : 0u);
+  }
+};
+
+// The kernel: both, and the order of a group's output.
+struct Neon : NeonBytes, NeonTokens {
+  // The group's output order (arrange, in base/group.hpp): its eight comparisons with the
+  // pivot made four at a time, gathered into a mask by weighting each with its bit and adding.
+  static Order arrange(const Group& values) {
+    static constexpr std::array<std::uint16_t, 8> kBits = {1, 2, 4, 8, 16, 32, 64, 128};
+    const int32x4_t pivot = vdupq_n_s32(values[0]);
+    const uint16x8_t smaller =
+        vcombine_u16(vmovn_u32(vcltq_s32(vld1q_s32(values.data() + 1), pivot)),
+                     vmovn_u32(vcltq_s32(vld1q_s32(values.data() + 5), pivot)));
+    return ordered_by(vaddvq_u16(vandq_u16(smaller, vld1q_u16(kBits.data()))));
   }
 };
 

@@ -57,26 +57,33 @@ enum class ReadMode {
 using Bound = std::uint32_t;
 inline constexpr std::size_t kBoundsPerGroup = 2 * kGroupSize;
 
-// What a kernel is:
+// What a kernel is: a classifier of bytes, which finds where tokens start and end,
 //   space_bits(p): bit i set when p[i], of the 64 bytes at p, is white space;
 //   sign_bits(p): bit i set when p[i], of the 64 bytes at p, is '+' or '-';
 //   add_bounds(out, changes, window): writes `window` plus the offset of each set bit of
 //     `changes` from `out` on, and returns the end of what it wrote; it may write up to 32 more;
-//   read_group<mode>(base, bounds, values): reads the values of the nine tokens whose starts
-//     and ends, from `base`, are `bounds`, each an optional sign and digits, and returns what it
-//     found in them, swar::TokenKind's bits combined, as `mode` says.
-// and it may have
-//   arrange(values): the group's output order, as base/group.hpp's arrange gives it.
 template <class K>
-concept PassKernel = requires(const char* p, Bound* out, std::uint64_t changes, Bound window,
-                              const Bound* bounds, Group& values) {
+concept ByteClassifier = requires(const char* p, Bound* out, std::uint64_t changes, Bound window) {
   { K::space_bits(p) } -> std::same_as<std::uint64_t>;
   { K::sign_bits(p) } -> std::same_as<std::uint64_t>;
   { K::add_bounds(out, changes, window) } -> std::same_as<Bound*>;
-  { K::template read_group<ReadMode::canonical_only>(p, bounds, values) } -> std::same_as<unsigned>;
-  { K::template read_group<ReadMode::every_form>(p, bounds, values) } -> std::same_as<unsigned>;
-  { K::template read_group<ReadMode::long_apart>(p, bounds, values) } -> std::same_as<unsigned>;
 };
+// and a reader of tokens, which takes a group's values from their bounds,
+//   read_group<mode>(base, bounds, values): reads the values of the nine tokens whose starts
+//     and ends, from `base`, are `bounds`, each an optional sign and digits, and returns what it
+//     found in them, swar::TokenKind's bits combined, as `mode` says;
+template <class K>
+concept TokenReader = requires(const char* base, const Bound* bounds, Group& values) {
+  {
+    K::template read_group<ReadMode::canonical_only>(base, bounds, values)
+    } -> std::same_as<unsigned>;
+  { K::template read_group<ReadMode::every_form>(base, bounds, values) } -> std::same_as<unsigned>;
+  { K::template read_group<ReadMode::long_apart>(base, bounds, values) } -> std::same_as<unsigned>;
+};
+// and it may have
+//   arrange(values): the group's output order, as base/group.hpp's arrange gives it.
+template <class K>
+concept PassKernel = ByteClassifier<K> && TokenReader<K>;
 
 // Bounds are found for this many windows of 64 bytes at a time: enough to amortize the
 // pause to read groups, few enough that a pass that stops at its first group (one it can't
@@ -111,7 +118,7 @@ constexpr std::uint64_t within(std::size_t window, std::size_t size) {
 // the window. A value starts where a token does, or at a sign within a token: in valid input
 // such a sign follows a digit, and starts a value of its own ("5-3"); in any other, the count
 // is wrong only after a fault, where the groups are not read.
-template <PassKernel K>
+template <ByteClassifier K>
 class ValueStarts {
  public:
   ValueStarts(const char* text, std::size_t size, bool in_token)
@@ -136,7 +143,7 @@ class ValueStarts {
   std::size_t window_ = 0;
 };
 
-template <PassKernel K>
+template <ByteClassifier K>
 [[gnu::always_inline]] inline std::uint64_t count_values(const char* text, std::size_t size,
                                                          bool in_token) {
   std::uint64_t values = 0;
@@ -145,7 +152,7 @@ template <PassKernel K>
   return values;
 }
 
-template <PassKernel K>
+template <ByteClassifier K>
 [[gnu::always_inline]] inline const char* nth_value(const char* text, std::size_t size,
                                                     bool in_token, std::uint64_t n) {
   ValueStarts<K> starts(text, size, in_token);
@@ -224,7 +231,7 @@ template <PassKernel K>
 #undef PLUS_WRITER_TARGET
 
 // Reads a group as `mode` says.
-template <PassKernel K>
+template <TokenReader K>
 [[gnu::always_inline]] inline unsigned read_group(ReadMode mode, const char* base,
                                                   const Bound* bounds, Group& values) {
   // Tests rather than a switch, whose table costs canonical groups a few instructions more.
@@ -256,75 +263,113 @@ struct PassRun {
   bool split_values;
 };
 
-// Writes up to `limit` groups from the `size` bytes at `text`, as arrange_groups does; values
-// within a token are found only with `split_values`, as the signs it takes cost the windows
-// of the other inputs a few instructions each.
+// Where a pass has come to in finding bounds: the next window, and whether the byte before it
+// is in a token.
+struct BoundsScan {
+  std::size_t window = 0;
+  std::uint64_t in_token = 0;  // 1 or 0
+};
+
+// Writes from `out` on the bounds in the next kWindowsPerRound windows of the `size` bytes at
+// `text` (fewer where they end), with those of values within tokens where `split_values`;
+// returns the end of what it wrote.
+template <ByteClassifier K>
+[[gnu::always_inline]] inline Bound* find_bounds(const char* text, std::size_t size,
+                                                 BoundsScan& scan, bool split_values, Bound* out) {
+  for (std::size_t round = 0; round < kWindowsPerRound && scan.window < size;
+       ++round, scan.window += 64) {
+    const std::uint64_t token = ~K::space_bits(text + scan.window);
+    const std::uint64_t after_token = token << 1 | scan.in_token;
+    const std::uint64_t changes = token ^ after_token;
+    scan.in_token = token >> 63;
+    // Signs within tokens: in valid input each follows a digit and starts a value; in any
+    // other, a value that is not valid ends or starts there, which the kernel finds.
+    const std::uint64_t splits =
+        split_values ? K::sign_bits(text + scan.window) & token & after_token : 0;
+    const auto window = static_cast<Bound>(scan.window);
+    out = splits == 0 ? K::add_bounds(out, changes, window)
+                      : add_split_bounds(out, changes, splits, window);
+  }
+  return out;
+}
+
+// What became of a group that a pass took.
+enum class Taken {
+  written,
+  read_again,  // in the mode that the pass now holds, which tells more apart
+  not_read,    // a fault, or values within tokens where they were not looked for
+};
+
+// Reads the group whose bounds start at `group` as `mode` says and writes its line, or, where
+// that mode was not enough, steps `mode` up to one that tells more apart. `mode` is left as
+// the group needed, as the next one is likely of the same kind.
+template <PassKernel K>
+[[gnu::always_inline]] inline Taken take_group(const char* text, const Bound* group, ReadMode& mode,
+                                               Group& values, LineWriter& out) {
+  const unsigned kinds = read_group<K>(mode, text, group, values);
+  if (kinds == swar::kCanonical) {
+    mode = ReadMode::canonical_only;
+    write_tokens<K, false>(out, values, text, group);
+    return Taken::written;
+  }
+  if (kinds == swar::kPlusCanonical) {
+    // Canonical tokens, some after a '+', which is left out.
+    mode = ReadMode::every_form;
+    write_tokens_after_plus<K>(out, values, text, group);
+    return Taken::written;
+  }
+  if (mode == ReadMode::canonical_only) {
+    mode = ReadMode::every_form;
+    return Taken::read_again;
+  }
+  if ((kinds & (swar::kRejected | swar::kLong)) == 0) [[likely]] {
+    mode = ReadMode::every_form;
+  } else {
+    // A token the kernel did not read may be a long one, which is read alone: the group is
+    // read again in the way that leaves such tokens out if it was not.
+    if ((kinds & swar::kLong) == 0 && mode != ReadMode::long_apart && holds_long_token(group)) {
+      mode = ReadMode::long_apart;
+      return Taken::read_again;
+    }
+    // A token that still can't be read holds a fault, which the reference scanner tells, or
+    // values not parted by white space.
+    if ((kinds & swar::kRejected) != 0 ||
+        ((kinds & swar::kLong) != 0 && !read_long_tokens(text, group, values)))
+      return Taken::not_read;
+    mode = ReadMode::long_apart;
+  }
+  // Each value is written anew.
+  out.write_values(order_by<K>(values), values,
+                   [text, group](std::size_t i) { return text + group[2 * i + 1]; });
+  return Taken::written;
+}
+
+// Writes up to `limit` groups from the `size` bytes at `text`, as arrange_groups does: the
+// bounds of a round of windows, then the groups they hold, in turn. Values within a token are
+// found only with `split_values`, as the signs it takes cost the windows of the other inputs a
+// few instructions each.
 template <PassKernel K>
 [[gnu::always_inline]] inline PassRun arrange_pass(const char* text, std::size_t size,
                                                    std::int64_t limit, LineWriter& out,
                                                    bool split_values) {
   size = std::min(size, kLongestPass);
   std::array<Bound, kBoundsCapacity> bounds;
-  std::size_t found = 0;       // bounds found and not yet used
-  std::uint64_t in_token = 0;  // 1 when the byte before the next window is in a token
-  Bound resume = 0;            // just past the last group written
+  std::size_t found = 0;  // bounds found and not yet used
+  BoundsScan scan;
+  Bound resume = 0;  // just past the last group written
   Group values;
   ReadMode mode = ReadMode::canonical_only;  // what the last group needed
   std::int64_t done = 0;
-  for (std::size_t window = 0; window < size && done < limit;) {
-    for (std::size_t round = 0; round < kWindowsPerRound && window < size; ++round, window += 64) {
-      const std::uint64_t token = ~K::space_bits(text + window);
-      const std::uint64_t after_token = token << 1 | in_token;
-      const std::uint64_t changes = token ^ after_token;
-      in_token = token >> 63;
-      // Signs within tokens: in valid input each follows a digit and starts a value; in any
-      // other, a value that is not valid ends or starts there, which the kernel finds.
-      const std::uint64_t splits =
-          split_values ? K::sign_bits(text + window) & token & after_token : 0;
-      Bound* const end =
-          splits == 0 ? K::add_bounds(bounds.data() + found, changes, static_cast<Bound>(window))
-                      : add_split_bounds(bounds.data() + found, changes, splits,
-                                         static_cast<Bound>(window));
-      found = static_cast<std::size_t>(end - bounds.data());
-    }
+  while (scan.window < size && done < limit) {
+    found = static_cast<std::size_t>(
+        find_bounds<K>(text, size, scan, split_values, bounds.data() + found) - bounds.data());
     std::size_t used = 0;
     while (found - used >= kBoundsPerGroup && done < limit) {
       const Bound* const group = bounds.data() + used;
-      // A group is read as the last one needed, and again as this one needs if that was
-      // not enough.
-      const unsigned kinds = read_group<K>(mode, text, group, values);
-      if (kinds == swar::kCanonical) {
-        mode = ReadMode::canonical_only;
-        write_tokens<K, false>(out, values, text, group);
-      } else if (kinds == swar::kPlusCanonical) {
-        // Canonical tokens, some after a '+', which is left out.
-        mode = ReadMode::every_form;
-        write_tokens_after_plus<K>(out, values, text, group);
-      } else if (mode == ReadMode::canonical_only) {
-        mode = ReadMode::every_form;
-        continue;
-      } else {
-        if ((kinds & (swar::kRejected | swar::kLong)) == 0) [[likely]] {
-          mode = ReadMode::every_form;
-        } else {
-          // A token the kernel did not read may be a long one, which is read alone: the group
-          // is read again in the way that leaves such tokens out if it was not.
-          if ((kinds & swar::kLong) == 0 && mode != ReadMode::long_apart &&
-              holds_long_token(group)) {
-            mode = ReadMode::long_apart;
-            continue;
-          }
-          // A token that still can't be read holds a fault, which the reference scanner
-          // tells, or, unless they were found, values not parted by white space.
-          if ((kinds & swar::kRejected) != 0 ||
-              ((kinds & swar::kLong) != 0 && !read_long_tokens(text, group, values)))
-            return {{done, resume}, !split_values};
-          mode = ReadMode::long_apart;
-        }
-        // Each value is written anew.
-        out.write_values(order_by<K>(values), values,
-                         [text, group](std::size_t i) { return text + group[2 * i + 1]; });
-      }
+      const Taken taken = take_group<K>(text, group, mode, values, out);
+      if (taken == Taken::read_again) continue;
+      // Unless the values within tokens were found, the group may hold them.
+      if (taken == Taken::not_read) return {{done, resume}, !split_values};
       resume = group[kBoundsPerGroup - 1];
       used += kBoundsPerGroup;
       ++done;
