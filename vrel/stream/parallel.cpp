@@ -1,4 +1,5 @@
-// The two threads' work on their chunks, and the one thing they share: where the run ends.
+// Two threads arranging chunks: their turns, which are all they share (Turns), apart from the
+// work on a chunk (ParallelArranger).
 #include "stream/parallel.hpp"
 
 #include <algorithm>
@@ -36,6 +37,79 @@ std::int64_t groups_started(std::uint64_t values) {
   return static_cast<std::int64_t>((values + kGroupSize - 1) / kGroupSize);
 }
 
+// The threads' turns, and all that they share. Chunk n takes what lies before it once chunk
+// n - 1 has handed it on, and writes its lines once chunk n - 1 has written its own; the run
+// stops before the first chunk not used, and every wait ends there.
+class Turns {
+ public:
+  // The run starts where `lines` lines have ended.
+  explicit Turns(LineCount lines) : prefix_{0, lines} {}
+
+  // Waits for the prefix of `chunk` and hands on the next chunk's, `after` of it; returns the
+  // prefix, or nothing where the run stops at `chunk` or before.
+  template <class After>
+  std::optional<Prefix> take_prefix(std::uint64_t chunk, After after) {
+    Prefix prefix;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return prefix_for_ == chunk || stop_ <= chunk; });
+      if (stop_ <= chunk) return std::nullopt;
+      prefix = prefix_;
+      prefix_ = after(prefix);
+      prefix_for_ = chunk + 1;
+    }
+    changed_.notify_all();
+    return prefix;
+  }
+
+  // Waits until `chunk` may write its lines; returns false where the run stops before.
+  bool wait_to_write(std::uint64_t chunk) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return turn_ == chunk || stop_ <= chunk; });
+    return stop_ > chunk;
+  }
+
+  // Ends the turn of `chunk`, which has written its lines: where it wrote a group, the run
+  // has come to `result`; where `last`, the run stops after it.
+  void end_turn(std::uint64_t chunk, const std::optional<ParallelRun>& result, bool last) {
+    {
+      const std::lock_guard lock(mutex_);
+      if (result) result_ = *result;
+      if (last) stop_ = std::min(stop_, chunk + 1);
+      turn_ = chunk + 1;
+    }
+    changed_.notify_all();
+  }
+
+  // Stops the run before `chunk`; returns false.
+  bool stop(std::uint64_t chunk) {
+    {
+      const std::lock_guard lock(mutex_);
+      stop_ = std::min(stop_, chunk);
+    }
+    changed_.notify_all();
+    return false;
+  }
+
+  // Where the run came to, once both threads are done.
+  ParallelRun result() {
+    const std::lock_guard lock(mutex_);
+    return result_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  // Guarded by mutex_:
+  std::uint64_t prefix_for_ = 0;  // the chunk that prefix_ lies before
+  Prefix prefix_;
+  std::uint64_t turn_ = 0;           // the chunk whose lines are written next
+  std::uint64_t stop_ = UINT64_MAX;  // the first chunk that is not used
+  ParallelRun result_;
+};
+
+// The work: each thread reads its chunks, counts what they hold, arranges their groups and
+// writes their lines, taking its turns.
 class ParallelArranger {
  public:
   ParallelArranger(Source& input, KeptFailureSink& output, Checkpoint from, std::int64_t count,
@@ -48,7 +122,7 @@ class ParallelArranger {
         kernel_(kernel),
         // Room for the groups that start near a chunk's end.
         margin_(chunk_size / 128 + 64),
-        prefix_{0, from.lines} {}
+        turns_(from.lines) {}
 
   ParallelRun run() {
     // Both threads' buffers are taken before the helper starts, so that where memory or a
@@ -66,7 +140,7 @@ class ParallelArranger {
     }
     work(0, *mine);
     helper.join();
-    return result_;
+    return turns_.result();
   }
 
  private:
@@ -99,7 +173,7 @@ class ParallelArranger {
     const std::optional<std::size_t> got =
         read_fully(start - before, buffer, space.buffer.capacity() - 1 + before);
     // The input ends before the chunk, or the chunk could not be read.
-    if (!got || *got <= before) return stop(chunk);
+    if (!got || *got <= before) return turns_.stop(chunk);
     space.buffer.seal(*got);
     const char* const text = buffer + before;
     const std::size_t size = *got - before;
@@ -110,21 +184,17 @@ class ParallelArranger {
 
     // Hands the counts on to the next chunk at once, so that it need not wait for this one's
     // groups.
-    Prefix prefix;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return prefix_for_ == chunk || stop_ <= chunk; });
-      if (stop_ <= chunk) return false;
-      prefix = prefix_;
-      prefix_.values += values;
-      prefix_.lines.lines_ended += line_ends.count;
-      if (line_ends.count > 0) prefix_.lines.line_start = start + line_ends.after_last;
-      prefix_for_ = chunk + 1;
-    }
-    changed_.notify_all();
+    const std::optional<Prefix> before_chunk = turns_.take_prefix(chunk, [&](Prefix prefix) {
+      prefix.values += values;
+      prefix.lines.lines_ended += line_ends.count;
+      if (line_ends.count > 0) prefix.lines.line_start = start + line_ends.after_last;
+      return prefix;
+    });
+    if (!before_chunk) return false;
+    const Prefix& prefix = *before_chunk;
 
     const std::int64_t first_group = groups_started(prefix.values);
-    if (first_group >= count_) return stop(chunk);
+    if (first_group >= count_) return turns_.stop(chunk);
     const std::int64_t groups =
         std::min(groups_started(prefix.values + values), count_) - first_group;
     const char* first_value = text;
@@ -137,23 +207,14 @@ class ParallelArranger {
       run = arrange_own_groups(first_value, size - from, start + from, groups, out);
     }
 
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return turn_ == chunk || stop_ <= chunk; });
-      if (stop_ <= chunk) return false;
-    }
+    if (!turns_.wait_to_write(chunk)) return false;
     out.flush();  // only the chunk whose turn it is writes; a failure is kept, not thrown
-    {
-      const std::lock_guard lock(mutex_);
-      if (run.groups > 0)
-        result_ = {first_group + run.groups,
-                   {start, prefix.lines},
-                   start + static_cast<std::uint64_t>(first_value - text) + run.end};
-      if (run.groups < groups || first_group + run.groups == count_)
-        stop_ = std::min(stop_, chunk + 1);
-      turn_ = chunk + 1;
-    }
-    changed_.notify_all();
+    std::optional<ParallelRun> result;
+    if (run.groups > 0)
+      result = ParallelRun{first_group + run.groups,
+                           {start, prefix.lines},
+                           start + static_cast<std::uint64_t>(first_value - text) + run.end};
+    turns_.end_turn(chunk, result, run.groups < groups || first_group + run.groups == count_);
     return true;
   }
 
@@ -215,16 +276,6 @@ class ParallelArranger {
     return got;
   }
 
-  // Ends the run before `chunk`; returns false.
-  bool stop(std::uint64_t chunk) {
-    {
-      const std::lock_guard lock(mutex_);
-      stop_ = std::min(stop_, chunk);
-    }
-    changed_.notify_all();
-    return false;
-  }
-
   Source& input_;
   KeptFailureSink& output_;
   const std::uint64_t from_;
@@ -232,15 +283,7 @@ class ParallelArranger {
   const std::size_t chunk_size_;
   const Kernel kernel_;
   const std::size_t margin_;
-
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  // Guarded by mutex_:
-  std::uint64_t prefix_for_ = 0;  // the chunk that prefix_ lies before
-  Prefix prefix_;
-  std::uint64_t turn_ = 0;           // the chunk whose lines are written next
-  std::uint64_t stop_ = UINT64_MAX;  // the first chunk that is not used
-  ParallelRun result_;
+  Turns turns_;
 };
 
 }  // namespace
