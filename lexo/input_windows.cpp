@@ -20,29 +20,13 @@ constexpr std::size_t kLargestCall = std::size_t{1} << 30;
   throw std::system_error(code, std::generic_category());
 }
 
-// Windows' own error codes, as the errno values that strerror can name; vrel keeps the same
-// table, so that the two programs name an error alike.
+// Windows' own error codes, as the errno values that strerror can name: the standard library's
+// table (a full disk is ENOSPC, a pipe whose reader has gone EPIPE), and EIO for a code that it
+// can't name.
 int errno_of(DWORD error) {
-  switch (error) {
-    case ERROR_DISK_FULL:
-    case ERROR_HANDLE_DISK_FULL:
-      return ENOSPC;
-    case ERROR_ACCESS_DENIED:
-      return EACCES;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return ENOENT;
-    case ERROR_NOT_ENOUGH_MEMORY:
-    case ERROR_OUTOFMEMORY:
-      return ENOMEM;
-    case ERROR_BROKEN_PIPE:
-    case ERROR_NO_DATA:
-      return EPIPE;
-    case ERROR_INVALID_HANDLE:
-      return EBADF;
-    default:
-      return EIO;
-  }
+  const std::error_condition condition =
+      std::system_category().default_error_condition(static_cast<int>(error));
+  return condition.category() == std::generic_category() ? condition.value() : EIO;
 }
 
 }  // namespace
