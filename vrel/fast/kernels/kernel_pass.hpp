@@ -293,55 +293,51 @@ template <ByteClassifier K>
   return out;
 }
 
-// What became of a group that a pass took.
-enum class Taken {
-  written,
-  read_again,  // in the mode that the pass now holds, which tells more apart
-  not_read,    // a fault, or values within tokens where they were not looked for
-};
-
-// Reads the group whose bounds start at `group` as `mode` says and writes its line, or, where
-// that mode was not enough, steps `mode` up to one that tells more apart. `mode` is left as
-// the group needed, as the next one is likely of the same kind.
+// Reads the group whose bounds start at `group` and writes its line; returns false where it
+// can't be read: a fault, or values within tokens where they were not looked for. It is read as
+// `mode` says, the mode the last group needed, as the next one is likely of the same kind; where
+// that is not enough, again in a mode that tells more apart, which `mode` is left at.
 template <PassKernel K>
-[[gnu::always_inline]] inline Taken take_group(const char* text, const Bound* group, ReadMode& mode,
-                                               Group& values, LineWriter& out) {
-  const unsigned kinds = read_group<K>(mode, text, group, values);
-  if (kinds == swar::kCanonical) {
-    mode = ReadMode::canonical_only;
-    write_tokens<K, false>(out, values, text, group);
-    return Taken::written;
-  }
-  if (kinds == swar::kPlusCanonical) {
-    // Canonical tokens, some after a '+', which is left out.
-    mode = ReadMode::every_form;
-    write_tokens_after_plus<K>(out, values, text, group);
-    return Taken::written;
-  }
-  if (mode == ReadMode::canonical_only) {
-    mode = ReadMode::every_form;
-    return Taken::read_again;
-  }
-  if ((kinds & (swar::kRejected | swar::kLong)) == 0) [[likely]] {
-    mode = ReadMode::every_form;
-  } else {
-    // A token the kernel did not read may be a long one, which is read alone: the group is
-    // read again in the way that leaves such tokens out if it was not.
-    if ((kinds & swar::kLong) == 0 && mode != ReadMode::long_apart && holds_long_token(group)) {
-      mode = ReadMode::long_apart;
-      return Taken::read_again;
+[[gnu::always_inline]] inline bool take_group(const char* text, const Bound* group, ReadMode& mode,
+                                              Group& values, LineWriter& out) {
+  for (;;) {
+    const unsigned kinds = read_group<K>(mode, text, group, values);
+    if (kinds == swar::kCanonical) {
+      mode = ReadMode::canonical_only;
+      write_tokens<K, false>(out, values, text, group);
+      return true;
     }
-    // A token that still can't be read holds a fault, which the reference scanner tells, or
-    // values not parted by white space.
-    if ((kinds & swar::kRejected) != 0 ||
-        ((kinds & swar::kLong) != 0 && !read_long_tokens(text, group, values)))
-      return Taken::not_read;
-    mode = ReadMode::long_apart;
+    if (kinds == swar::kPlusCanonical) {
+      // Canonical tokens, some after a '+', which is left out.
+      mode = ReadMode::every_form;
+      write_tokens_after_plus<K>(out, values, text, group);
+      return true;
+    }
+    if (mode == ReadMode::canonical_only) {
+      mode = ReadMode::every_form;
+      continue;
+    }
+    if ((kinds & (swar::kRejected | swar::kLong)) == 0) [[likely]] {
+      mode = ReadMode::every_form;
+    } else {
+      // A token the kernel did not read may be a long one, which is read alone: the group is
+      // read again in the way that leaves such tokens out if it was not.
+      if ((kinds & swar::kLong) == 0 && mode != ReadMode::long_apart && holds_long_token(group)) {
+        mode = ReadMode::long_apart;
+        continue;
+      }
+      // A token that still can't be read holds a fault, which the reference scanner tells, or
+      // values not parted by white space.
+      if ((kinds & swar::kRejected) != 0 ||
+          ((kinds & swar::kLong) != 0 && !read_long_tokens(text, group, values)))
+        return false;
+      mode = ReadMode::long_apart;
+    }
+    // Each value is written anew.
+    out.write_values(order_by<K>(values), values,
+                     [text, group](std::size_t i) { return text + group[2 * i + 1]; });
+    return true;
   }
-  // Each value is written anew.
-  out.write_values(order_by<K>(values), values,
-                   [text, group](std::size_t i) { return text + group[2 * i + 1]; });
-  return Taken::written;
 }
 
 // Writes up to `limit` groups from the `size` bytes at `text`, as arrange_groups does: the
@@ -366,10 +362,8 @@ template <PassKernel K>
     std::size_t used = 0;
     while (found - used >= kBoundsPerGroup && done < limit) {
       const Bound* const group = bounds.data() + used;
-      const Taken taken = take_group<K>(text, group, mode, values, out);
-      if (taken == Taken::read_again) continue;
-      // Unless the values within tokens were found, the group may hold them.
-      if (taken == Taken::not_read) return {{done, resume}, !split_values};
+      // Unless the values within tokens were found, a group that can't be read may hold them.
+      if (!take_group<K>(text, group, mode, values, out)) return {{done, resume}, !split_values};
       resume = group[kBoundsPerGroup - 1];
       used += kBoundsPerGroup;
       ++done;
