@@ -160,7 +160,8 @@ struct Avx512 : Avx512Bytes, Avx512Tokens, X86Kernel {};
 // mask, so each of its masks leaves a mask register through memory (70 such moves in its pass,
 // against 8 in the 64-bit build) and each operation on one takes two instructions. Measured
 // natively on a Xeon, over 100 MB of canonical groups, the 32-bit AVX-512 kernel spent 200 ms of
-// CPU where the 32-bit AVX2 kernel spent 117.
+// CPU where the 32-bit AVX2 kernel spent 117; on an AMD EPYC, 0.167 s against 0.106 s on two
+// threads (bench-vrel), and 107 ms of user CPU against 52 ms on one thread over 59 MB.
 VREL_DEFINE_KERNEL(avx512, Avx512, has_avx512, sizeof(void*) == 4 ? 2 : 4, KERNEL_TARGET);
 
 }  // namespace vrel::fast
