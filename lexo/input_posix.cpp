@@ -1,4 +1,5 @@
 // Standard input on POSIX systems.
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +78,25 @@ bool watch_mappings() {
   return watching;
 }
 
+// A pipe holds 64 KiB on Linux unless its reader or writer asks for more. Once a stream has
+// given this much, lexo asks for the most that any program may by default, 1 MiB: each turn
+// between the writer and lexo then passes up to 16 times as much, which made two words of 300
+// MB through a pipe about three times as fast. Not before, so that what the writer of a short
+// input sends past the second word, which lexo reads and can't give back, stays as little as it
+// was. A refusal (a lower limit, not a pipe) changes nothing.
+constexpr std::uint64_t kLongStream = std::uint64_t{1} << 20;
+constexpr int kWidePipe = 1 << 20;
+
+void widen_long_pipe(std::size_t just_read) {
+#ifdef F_SETPIPE_SZ
+  static std::uint64_t taken = 0;
+  if (taken < kLongStream && (taken += just_read) >= kLongStream)
+    fcntl(STDIN_FILENO, F_SETPIPE_SZ, kWidePipe);
+#else
+  static_cast<void>(just_read);  // the system has no call to widen a pipe
+#endif
+}
+
 }  // namespace
 
 void prepare_standard_streams() {
@@ -100,6 +120,7 @@ std::size_t read(std::span<char> into) {
     n = ::read(STDIN_FILENO, into.data(), into.size());
   } while (n < 0 && errno == EINTR);
   if (n < 0) fail();
+  widen_long_pipe(static_cast<std::size_t>(n));
   return static_cast<std::size_t>(n);
 }
 

@@ -7,6 +7,7 @@
 #                     where the program starts (dd seeks there); then as then-cat
 #   stdin-unseekable  the program runs through HELPER (unseekable), under which every seek
 #                     fails as on a file that calls itself regular but can't seek
+#   stdin-pipe        standard input is a pipe, which cat fills from stdin
 include("${CMAKE_CURRENT_LIST_DIR}/../case.cmake")
 
 begin_case()
@@ -25,6 +26,8 @@ endif()
 
 if("stdin-unseekable" IN_LIST SETUP)
   set(command "${HELPER}" ${command})
+elseif("stdin-pipe" IN_LIST SETUP)
+  set(command sh -c [[cat | "$@"]] sh ${command})
 elseif("then-cat" IN_LIST SETUP)
   set(command sh -c [[
       "$@"
