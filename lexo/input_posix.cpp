@@ -84,11 +84,10 @@ bool watch_mappings() {
 // MB through a pipe about three times as fast. Not before, so that what the writer of a short
 // input sends past the second word, which lexo reads and can't give back, stays as little as it
 // was. A refusal (a lower limit, not a pipe) changes nothing.
-constexpr std::uint64_t kLongStream = std::uint64_t{1} << 20;
-constexpr int kWidePipe = 1 << 20;
-
 void widen_long_pipe(std::size_t just_read) {
 #ifdef F_SETPIPE_SZ
+  constexpr std::uint64_t kLongStream = std::uint64_t{1} << 20;
+  constexpr int kWidePipe = 1 << 20;
   static std::uint64_t taken = 0;
   if (taken < kLongStream && (taken += just_read) >= kLongStream)
     fcntl(STDIN_FILENO, F_SETPIPE_SZ, kWidePipe);
